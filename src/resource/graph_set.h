@@ -1,0 +1,44 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fst/fst-decl.h>
+
+#include "resource/word_phone_indexer.h"
+
+namespace fst {
+class SymbolTable;
+}
+
+namespace DodazOreduz::Speech::Asr {
+
+// The five files of a graph set.
+struct FstPaths {
+    std::string graph;       // HCLG.fst
+    std::string words;       // words.txt
+    std::string wordConfig;  // words.cfg
+    std::string word2Phone;  // w2p.idx
+    std::string addrMap;     // addr_map.txt, which may be missing
+};
+
+// A decoding graph with what is needed to make sense of its words.
+struct GraphSet {
+    std::shared_ptr<const fst::StdFst> mHclg;  // Shared, so that a search outlives a reload.
+    std::shared_ptr<const fst::SymbolTable> mWordTable;
+    std::shared_ptr<WordPhoneIndexer> mWord2Phone;
+    std::map<std::string, std::string> mAddrMap;  // From a word to the text that is shown for it.
+
+    // From "words.cfg". The lists are in file order, which is ascending.
+    int mVocabStartId = 0;  // The first target word.
+    int mVocabSize = 0;     // The number of target words.
+    std::vector<int> mTgtWordIds;
+    std::vector<int> mConsonantIds;
+    std::vector<int> mSilIds;
+    std::string mSilIdText;
+};
+
+}  // namespace DodazOreduz::Speech::Asr
