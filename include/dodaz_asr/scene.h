@@ -6,8 +6,13 @@ namespace DodazOreduz::Speech::Asr {
 enum Scene : int {
     kSceneNone = 0,
     kSceneIncomingCall = 1,  // Commands that answer or reject a call.
-    kSceneCallAnswer = 6,    // Phrases that answer a call on a named device.
-    kSceneEnrollment = 7,    // Recordings of a user's own wake word.
+    kSceneDictation = 2,     // Large vocabulary, as are 5 and the domain scenes.
+    kSceneLongDictation = 5,
+    kSceneCallAnswer = 6,  // Phrases that answer a call on a named device.
+    kSceneEnrollment = 7,  // Recordings of a user's own wake word.
+
+    kSceneDomainFirst = 301,
+    kSceneDomainLast = 309,
 
     kSceneWakeupNormal = 401,
     kSceneWakeupDriving = 402,
@@ -17,6 +22,12 @@ enum Scene : int {
     kSceneWakeupCompositeE2E = 407,    // As 405, with end-to-end members and per-word thresholds.
     kSceneWakeupCompositePhone = 408,  // As 405, judged as the single-channel scenes are.
     kSceneWakeupLast = 419,
+};
+
+// The values of "language_type".
+enum LanguageType : int {
+    kLanguageChinese = 0,
+    kLanguageEnglish = 1,
 };
 
 // Scenes 401 to 419.
@@ -34,9 +45,14 @@ constexpr bool IsMultiChannelScene(int scene) {
     return scene == kSceneWakeupComposite || scene == kSceneWakeupCompositeE2E || scene == kSceneWakeupCompositePhone;
 }
 
+// Scenes 301 to 309: large vocabulary with a domain dictionary.
+constexpr bool IsDomainScene(int scene) {
+    return scene >= kSceneDomainFirst && scene <= kSceneDomainLast;
+}
+
 // Scenes 2, 5 and 301 to 309. The engine knows them, but has no decoder for them.
 constexpr bool IsLargeVocabularyScene(int scene) {
-    return scene == 2 || scene == 5 || (scene >= 301 && scene <= 309);
+    return scene == kSceneDictation || scene == kSceneLongDictation || IsDomainScene(scene);
 }
 
 }  // namespace DodazOreduz::Speech::Asr
