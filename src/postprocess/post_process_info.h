@@ -1,19 +1,9 @@
 #pragma once
 
-#include <fst/fst-decl.h>
-
 #include <cstdint>
 #include <vector>
 
-// Declared here so that the end-to-end decoders, which have no lattice, need not compile OpenFst.
-namespace fst {
-template <class FloatType>
-class LatticeWeightTpl;
-}  // namespace fst
-
-namespace kaldi {
-using Lattice = fst::VectorFst<fst::ArcTpl<fst::LatticeWeightTpl<float>>>;
-}  // namespace kaldi
+#include "toolkit/search/lattice.h"
 
 namespace DodazOreduz::Speech::Utils {
 class SilenceBuf;

@@ -14,6 +14,8 @@ namespace fst {
 class SymbolTable;
 }
 
+#include "toolkit/search/decoding_graph.h"
+
 namespace DodazOreduz::Speech::Asr {
 
 // The five files of a graph set.
@@ -27,7 +29,7 @@ struct FstPaths {
 
 // A decoding graph with what is needed to make sense of its words.
 struct GraphSet {
-    std::shared_ptr<const fst::StdFst> mHclg;  // Shared, so that a search outlives a reload.
+    std::shared_ptr<const kaldi::DecodingGraph> mHclg;  // Shared, so that a search outlives a reload.
     std::shared_ptr<const fst::SymbolTable> mWordTable;
     std::shared_ptr<WordPhoneIndexer> mWord2Phone;
     std::map<std::string, std::string> mAddrMap;  // From a word to the text that is shown for it.
