@@ -1,0 +1,40 @@
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+#include <vector>
+
+#include "toolkit/nnet2/component.h"
+
+namespace kaldi::nnet2 {
+
+// A chain of components. Once read it may be shared by threads.
+class Nnet {
+public:
+    // `half` must tell the truth about the file: a half-precision network opens with the token "<Half>".
+    // Raises a toolkit error on a malformed record, and then holds no component.
+    void Read(std::istream& is, bool binary, bool half);
+    void Write(std::ostream& os, bool binary, bool half) const;
+
+    // Raises a toolkit error unless the network can be run: it has components, each is consistent and fits the next,
+    // and its size is within reason.
+    void Check() const;
+
+    int32 NumComponents() const { return static_cast<int32>(mComponents.size()); }
+    const Component& GetComponent(int32 index) const { return *mComponents.at(index); }
+    // For tools that edit parameters; see affine_components.h and its siblings.
+    Component& GetComponent(int32 index) { return *mComponents.at(index); }
+
+    // 0 for a network without components.
+    int32 InputDim() const;
+    int32 OutputDim() const;
+
+    // The input frames that one output frame needs before and after its own.
+    int32 LeftContext() const;
+    int32 RightContext() const;
+
+private:
+    std::vector<std::unique_ptr<Component>> mComponents;
+};
+
+}  // namespace kaldi::nnet2
