@@ -10,7 +10,7 @@
 namespace DodazOreduz::Speech::Asr {
 
 class KaldiDecoderResource;
-struct LocalAsrEngineParams;
+class LocalAsrEngineParams;
 
 // Turns each decoding step into a decision and a result text. A decoder gets a new one for every run.
 //
@@ -66,7 +66,7 @@ protected:
     PostProcessor() = default;
 
     // Takes the labels and word ids from a linear path, and clears the words.
-    void GetDecSentence(const kaldi::Lattice& bestPath);
+    void GetDecSentence(const kaldi::Lattice* bestPath);
     void CheckDetectedWords() { mWordsDetected = !mWords.empty(); }
 
     uint32_t mScene = 0;
