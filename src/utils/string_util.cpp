@@ -1,0 +1,128 @@
+#include "utils/string_util.h"
+
+#include <json/reader.h>
+#include <json/value.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <string_view>
+
+#include "dodaz_asr/bounds_checked.h"
+#include "utils/file_util.h"
+#include "utils/log.h"
+
+namespace DodazOreduz::Speech::Utils {
+namespace {
+
+constexpr char kLogTag[] = "StringUtil";
+constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
+constexpr std::string_view kSpecialChars = " \t\n\v\f\r,.:;!~@#$%^&*()`?/-+";
+
+bool ParseJson(const std::string& text, Json::Value& value) {
+    try {
+        Json::CharReaderBuilder builder;
+        builder["collectComments"] = false;
+        const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+        return reader->parse(text.data(), text.data() + text.size(), &value, nullptr);
+    } catch (const std::exception&) {
+        // The parser throws on nesting more than 1000 deep.
+        ASR_LOGE("json logic error");
+        return false;
+    }
+}
+
+}  // namespace
+
+void StringUtil::Split(const std::string& text, const std::string& delimiter, std::vector<std::string>& pieces) {
+    std::string copy = text;
+    pieces = StringSplit(copy, delimiter);
+    pieces.erase(std::remove(pieces.begin(), pieces.end(), ""), pieces.end());
+}
+
+std::vector<std::string> StringUtil::StringSplit(std::string& text, const std::string& delimiter) {
+    const size_t originalSize = text.size();
+    text += delimiter;
+    std::vector<std::string> pieces;
+    for (size_t start = 0; start <= originalSize && !delimiter.empty();) {
+        const size_t end = std::min(text.find(delimiter, start), originalSize);
+        pieces.push_back(text.substr(start, end - start));
+        start = end + delimiter.size();
+    }
+    return pieces;
+}
+
+void StringUtil::Trim(std::string& text) {
+    text.erase(text.find_last_not_of(kWhiteSpace) + 1);
+    text.erase(0, text.find_first_not_of(kWhiteSpace));
+}
+
+void StringUtil::TrimSpecialChars(std::string& text) {
+    const auto isSpecial = [](char c) { return kSpecialChars.find(c) != std::string_view::npos; };
+    text.erase(std::remove_if(text.begin(), text.end(), isSpecial), text.end());
+}
+
+bool StringUtil::SplitLineToPair(const std::string& line, std::string& key, std::string& value) {
+    if (line.empty()) {
+        ASR_LOGE("line is empty");
+        return false;
+    }
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos || equals + 1 == line.size()) {
+        return false;
+    }
+    key = line.substr(0, equals);
+    value = line.substr(equals + 1);
+    Trim(key);
+    Trim(value);
+    if (key.empty() || value.empty()) {
+        ASR_LOGE("line is invalid, first:%{public}s, second:%{public}s", key.c_str(), value.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool StringUtil::StringToInt(const std::string& text, int& value) {
+    char* end = nullptr;
+    const long long number = std::strtoll(text.c_str(), &end, 10);
+    if (end == text.c_str() || end != text.c_str() + text.size() || number < std::numeric_limits<int>::min() ||
+        number > std::numeric_limits<int>::max()) {
+        return false;
+    }
+    value = static_cast<int>(number);
+    return true;
+}
+
+std::string StringUtil::Float2String(float value, int precision) {
+    char text[100];
+    if (sprintf_s(text, sizeof text, "%.*f", precision, value) < 0) {
+        ASR_LOGE("sprintf failed");
+        return "";
+    }
+    return text;
+}
+
+bool StringUtil::ParseJsonStr(const std::string& text, Json::Value& value) {
+    if (text.empty()) {
+        ASR_LOGE("empty string");
+        return false;
+    }
+    value = Json::Value();
+    return ParseJson(text, value);
+}
+
+bool StringUtil::ParseJsonFile(const std::string& path, Json::Value& value) {
+    const auto text = FileUtil::ReadFile(path);
+    if (!text) {
+        ASR_LOGE("Open json config file failed");
+        return false;
+    }
+    if (!ParseJson(*text, value)) {
+        ASR_LOGE("Parse json config file failed");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace DodazOreduz::Speech::Utils
