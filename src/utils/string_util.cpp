@@ -20,6 +20,17 @@ constexpr char kLogTag[] = "StringUtil";
 constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
 constexpr std::string_view kSpecialChars = " \t\n\v\f\r,.:;!~@#$%^&*()`?/-+";
 
+std::vector<std::string> AllPieces(const std::string& text, const std::string& delimiter) {
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    for (size_t end = 0; !delimiter.empty() && (end = text.find(delimiter, start)) != std::string::npos;
+         start = end + delimiter.size()) {
+        pieces.push_back(text.substr(start, end - start));
+    }
+    pieces.push_back(text.substr(start));
+    return pieces;
+}
+
 bool ParseJson(const std::string& text, Json::Value& value) {
     try {
         Json::CharReaderBuilder builder;
@@ -36,20 +47,14 @@ bool ParseJson(const std::string& text, Json::Value& value) {
 }  // namespace
 
 void StringUtil::Split(const std::string& text, const std::string& delimiter, std::vector<std::string>& pieces) {
-    std::string copy = text;
-    pieces = StringSplit(copy, delimiter);
+    pieces = AllPieces(text, delimiter);
     pieces.erase(std::remove(pieces.begin(), pieces.end(), ""), pieces.end());
 }
 
 std::vector<std::string> StringUtil::StringSplit(std::string& text, const std::string& delimiter) {
-    const size_t originalSize = text.size();
     text += delimiter;
-    std::vector<std::string> pieces;
-    for (size_t start = 0; start <= originalSize && !delimiter.empty();) {
-        const size_t end = std::min(text.find(delimiter, start), originalSize);
-        pieces.push_back(text.substr(start, end - start));
-        start = end + delimiter.size();
-    }
+    std::vector<std::string> pieces = AllPieces(text, delimiter);
+    pieces.pop_back();
     return pieces;
 }
 
