@@ -26,6 +26,8 @@ public:
     // The same with each 16-bit sample as a float; `capacity` and the result count floats.
     uint32_t WriteChunkBuf(float* destination, uint32_t capacity) const;
 
+    uint32_t Capacity() const { return mBlockCount * mBlockSize; }  // bytes
+    bool Empty() const { return mWriteCount == 0; }
     void Clear() { mWriteCount = 0; }
 
 private:

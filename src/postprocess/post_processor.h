@@ -12,6 +12,9 @@ namespace DodazOreduz::Speech::Asr {
 class KaldiDecoderResource;
 class LocalAsrEngineParams;
 
+// The "trigger_type" of a wake-up by a member of the multi-channel composite.
+inline constexpr int kMultiChannelTriggerType = 2;
+
 // Turns each decoding step into a decision and a result text. A decoder gets a new one for every run.
 //
 // It is set up and released while the decoding thread is not running, and otherwise belongs to that thread.
