@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "utils/resource_names.h"
+#include "utils/scene_tables.h"
 
 // Look-ups in the two tables that name, for a wake-up scene and for an update index, the sections of the wake-up
 // configuration and the graph set. The tables cover the scenes 401 to 409.

@@ -81,4 +81,14 @@ struct ScoreJudgeParams {
     bool cloud_switch_ = false;
 };
 
+// The six confidences of the target words, in the order of a scene row and of "score_judge_params".
+inline constexpr std::array kTargetConfidences = {
+    &ScoreJudgeParams::tgt_words_word_conf_thres_,
+    &ScoreJudgeParams::tgt_words_vowel_phone_conf_thres_,
+    &ScoreJudgeParams::tgt_words_consonant_phone_conf_thres_,
+    &ScoreJudgeParams::tgt_words_final_word_conf_thres_,
+    &ScoreJudgeParams::tgt_words_final_vowel_phone_conf_thres_,
+    &ScoreJudgeParams::tgt_words_final_consonant_phone_conf_thres_,
+};
+
 }  // namespace DodazOreduz::Speech::Asr
