@@ -11,7 +11,18 @@ namespace {
 struct Range {
     char16_t first;
     char16_t last;
+
+    constexpr bool Holds(char16_t unit) const { return unit >= first && unit <= last; }
 };
+
+constexpr Range kFullWidthForms = {0xFF01, 0xFF5E};
+constexpr Range kDigits = {u'0', u'9'};
+constexpr Range kUpperCase = {u'A', u'Z'};
+constexpr Range kLowerCase = {u'a', u'z'};
+constexpr Range kCommonIdeographs = {0x4E00, 0x9FA5};
+constexpr Range kUnifiedIdeographs = {0x4E00, 0x9FCC};
+constexpr Range kExtensionA = {0x3400, 0x4BD5};  // short of the block's end, U+4DBF
+constexpr Range kCompatibilityIdeographs = {0xF900, 0xFAD9};
 
 constexpr Range kPunctuation[] = {
     {0x001E, 0x002F}, {0x003A, 0x0040}, {0x005B, 0x0060}, {0x007B, 0x007F}, {0x00A1, 0x00BF}, {0x00D7, 0x00D7},
@@ -44,6 +55,26 @@ std::shared_ptr<const CharactorHandler> CharactorHandler::GetInstance() {
 void CharactorHandler::ReleaseInstance() {
     const std::lock_guard lock(gMutex);
     gInstance.reset();
+}
+
+char16_t CharactorHandler::FoldWidth(char16_t unit) {
+    return kFullWidthForms.Holds(unit) ? static_cast<char16_t>(unit - kFullWidthOffset) : unit;
+}
+
+bool CharactorHandler::IsDigit(char16_t unit) {
+    return kDigits.Holds(FoldWidth(unit));
+}
+
+bool CharactorHandler::IsLetter(char16_t unit) {
+    return kUpperCase.Holds(FoldWidth(unit)) || kLowerCase.Holds(FoldWidth(unit));
+}
+
+bool CharactorHandler::IsChinese(char16_t unit) {
+    return kUnifiedIdeographs.Holds(unit) || kExtensionA.Holds(unit) || kCompatibilityIdeographs.Holds(unit);
+}
+
+bool CharactorHandler::IsCommonChinese(char16_t unit) {
+    return kCommonIdeographs.Holds(unit);
 }
 
 void CharactorHandler::InitCharMap() {

@@ -26,6 +26,17 @@ public:
 
     CharClass ClassOf(char16_t unit) const { return mClasses[unit]; }
 
+    // The ASCII character of a full-width form; any other unit as it is.
+    static char16_t FoldWidth(char16_t unit);
+
+    // In either width.
+    static bool IsDigit(char16_t unit);
+    static bool IsLetter(char16_t unit);
+
+    // The ideographs that a user's word may hold, and the fewer that dictionaries are made of.
+    static bool IsChinese(char16_t unit);
+    static bool IsCommonChinese(char16_t unit);
+
 private:
     static constexpr size_t kCodeUnits = 0x10000;
 

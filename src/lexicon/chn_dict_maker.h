@@ -1,12 +1,12 @@
 #pragma once
 
-#include <cstdint>
 #include <iosfwd>
 #include <map>
 #include <set>
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include "lexicon/heap_file.h"
 
 namespace DodazOreduz::Asr {
 
@@ -24,6 +24,34 @@ public:
     // Writes a word list: `lines`, the fallback word's line if that is the only solo word, then `moreLines`.
     static void WriteChnG2pDict(std::ostream& out, const std::vector<std::string>& lines,
                                 const std::vector<std::string>& soloWords, const std::vector<std::string>& moreLines);
+
+private:
+    // A line of the word list.
+    struct Entry {
+        std::string word;
+        std::string pinyin;
+        std::vector<std::string> syllables;
+    };
+
+    bool MakeG2pMap(const std::string& g2pPath, const std::string& py2phPath);
+    static std::vector<Entry> ReadEntries(std::istream& wordList);
+    static std::set<std::string> MakeSyllableSet(const std::vector<Entry>& entries);
+    bool MakePy2phMap(const std::string& py2phPath);
+    void MakeSyl2PhoneMap(const std::set<std::string>& inventory);
+    bool MakeChn2phMap(const std::vector<Entry>& entries);
+    bool VerifyPh2py(const Entry& entry) const;
+
+    const std::vector<std::string>& PhonesOf(const std::string& unit) const;
+    std::string UnitOf(const std::string& phones) const;
+
+    // A unit is an initial or a final.
+    std::map<std::string, std::vector<std::string>> mUnitPhones;
+    std::map<std::string, std::string> mPhoneUnits;
+
+    std::map<std::string, std::string> mPhoneStrings;  // by syllable
+
+    // For each syllable of each reading, its pinyin and its phone string.
+    std::map<std::string, Speech::Utils::HeapRecord> mWordReadings;
 };
 
 }  // namespace DodazOreduz::Asr

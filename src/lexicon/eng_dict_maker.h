@@ -3,7 +3,10 @@
 #include <iosfwd>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "lexicon/darray_trie.h"
 
 namespace DodazOreduz::Asr {
 
@@ -25,7 +28,8 @@ public:
     static std::string FixEngPron(const std::string& pron);
 
 private:
-    bool ReadEngG2pDict(const char* path);
+    void ReadEngG2pDict(const char* path);
+    bool CheckWords(const Speech::Utils::DArrayTrie& trie, std::string_view heap) const;
 
     std::map<std::string, std::vector<std::string>> mWordProns;
 };

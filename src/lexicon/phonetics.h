@@ -8,6 +8,9 @@ namespace DodazOreduz::Speech::Utils {
 // The initial that upper-case `pinyin` begins with, or nothing. Y and W count as initials.
 std::string_view LeadingInitial(std::string_view pinyin);
 
+// The longest simple final that it begins with, or nothing. A final with a medial, such as IANG, is two of them.
+std::string_view LeadingFinal(std::string_view pinyin);
+
 // Whether `phone` begins with one of the 13 English vowels (AA, AO, UH, EY, UW, AE, IY, AH, ER, AW, OW, EH, AY).
 bool StartsWithEngVowel(std::string_view phone);
 

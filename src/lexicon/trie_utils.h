@@ -19,7 +19,7 @@ public:
     TrieUtils();
     ~TrieUtils();
 
-    // Opening closes what was open. Closing always succeeds.
+    // Opening replaces what was open. Closing always succeeds.
     bool TrieChnOpen(const std::string& triePath, const std::string& heapPath);
     bool TrieEngOpen(const std::string& triePath, const std::string& heapPath);
     bool TrieChnClose();
