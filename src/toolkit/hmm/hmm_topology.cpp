@@ -25,7 +25,7 @@ std::string NextToken(std::istream& is) {
 
 void Require(const std::string& token, const char* expected) {
     if (token != expected) {
-        KALDI_ERROR("Reading HmmTopology, expected ", expected, ", got instead ", token);
+        FailOnToken(expected, token);
     }
 }
 

@@ -37,7 +37,7 @@ void TransitionModel::ReadTuples(std::istream& is, bool binary) {
     ReadToken(is, binary, &token);
     const bool triples = token == "<Triples>";
     if (!triples && token != "<Tuples>") {
-        KALDI_ERROR("Expected token \"<Triples>\" or \"<Tuples>\", got instead \"", token, "\".");
+        FailOnToken("<Tuples>", token);
     }
     for (int32 left = ReadCount(is, binary); left > 0; --left) {
         Tuple tuple{};

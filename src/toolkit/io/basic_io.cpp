@@ -129,8 +129,18 @@ void ExpectToken(std::istream& is, bool /*binary*/, std::string_view token) {
         KALDI_ERROR("Failed to read token [started at file position ", PositionOf(is, found), "], expected ", token);
     }
     if (found != token) {
-        KALDI_ERROR("Expected token \"", token, "\", got instead \"", found, "\".");
+        FailOnToken(token, found);
     }
+}
+
+std::string ReadTypeName(std::istream& is, bool binary) {
+    std::string token;
+    ReadToken(is, binary, &token);
+    return token.front() == '<' && token.back() == '>' ? token.substr(1, token.size() - 2) : token;
+}
+
+void FailOnToken(std::string_view expected, std::string_view found) {
+    KALDI_ERROR("Expected token \"", expected, "\", got instead \"", found, "\".");
 }
 
 int Peek(std::istream& is, bool binary) {

@@ -19,6 +19,12 @@ void WriteToken(std::ostream& os, bool binary, std::string_view token);
 void ReadToken(std::istream& is, bool binary, std::string* token);
 void ExpectToken(std::istream& is, bool binary, std::string_view token);
 
+// Reads the token that opens a record, "<Name>", and gives the name. Any other token is given as it is.
+std::string ReadTypeName(std::istream& is, bool binary);
+
+// The error of ExpectToken, for a caller that has read the token itself.
+[[noreturn]] void FailOnToken(std::string_view expected, std::string_view found);
+
 // The next character, or EOF, without consuming it. In text, white space is skipped first.
 int Peek(std::istream& is, bool binary);
 

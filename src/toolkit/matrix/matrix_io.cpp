@@ -106,7 +106,7 @@ private:
                     ", currently ", Position());
     }
 
-    [[noreturn]] void FailOnToken(const std::string& expected, const std::string& token) const {
+    [[noreturn]] void FailOnType(const std::string& expected, const std::string& token) const {
         constexpr size_t kLongestShown = 20;
         const std::string shown = token.size() > kLongestShown ? token.substr(0, kLongestShown - 3) + "..." : token;
         Fail(": Expected token " + expected + ", got " + shown);
@@ -116,7 +116,7 @@ private:
         std::string token;
         ReadToken(mIs, true, &token);
         if (token != expected) {
-            FailOnToken(expected, token);
+            FailOnType(expected, token);
         }
     }
 
@@ -210,7 +210,7 @@ private:
         std::string token;
         ReadToken(mIs, true, &token);
         if (token != "CM" && token != "CM2" && token != "CM3") {
-            FailOnToken("CM, CM2 or CM3", token);
+            FailOnType("CM, CM2 or CM3", token);
         }
         const CompressedHeader header = ReadBare<CompressedHeader>(1).front();
         if (token == "CM") {

@@ -11,6 +11,9 @@ namespace kaldi::nnet2 {
 
 class Archive;
 
+// The most frames that a network may look back or ahead. It bounds the buffers that a damaged file can ask for.
+constexpr int32 kMaxContext = 500;
+
 // One step of an nnet2 network. Each is either a RowComponent or a SplicingComponent.
 class Component {
 public:
@@ -28,12 +31,18 @@ public:
     virtual int32 InputDim() const = 0;
     virtual int32 OutputDim() const = 0;
 
-    // Whether the parameters fit one another. Nothing else may be asked of a component of which this is false.
-    virtual bool IsConsistent() const { return true; }
+    // Raises a toolkit error unless the parameters fit one another and the sizes are within reason.
+    void Check() const;
 
 protected:
+    // The dimensions are asked for only if this holds.
+    virtual bool IsConsistent() const { return true; }
+
     // Names the record's fields in their order, for reading and writing alike.
     virtual void Fields(Archive& archive) = 0;
+
+    // Derives what Propagate needs from fields that have been read and found consistent.
+    virtual void Prepare() {}
 };
 
 // Makes each output row of the input row at the same position.

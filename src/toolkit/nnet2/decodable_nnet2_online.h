@@ -1,17 +1,16 @@
 #pragma once
 
 #include <functional>
-#include <memory>
-#include <vector>
+#include <optional>
 
 #include "toolkit/feat/online_feature_interface.h"
 #include "toolkit/hmm/decodable_interface.h"
+#include "toolkit/hmm/prior_scaler.h"
 #include "toolkit/hmm/transition_model.h"
 #include "toolkit/nnet2/am_nnet.h"
+#include "toolkit/nnet2/nnet_computer.h"
 
 namespace kaldi::nnet2 {
-
-class NnetComputer;
 
 struct DecodableNnet2OnlineOptions {
     BaseFloat acoustic_scale = 0.1f;
@@ -33,7 +32,6 @@ public:
     // The models and the features must outlive it. Raises a toolkit error unless they fit one another.
     DecodableNnet2Online(const AmNnet& model, const TransitionModel& transitions,
                          const DecodableNnet2OnlineOptions& options, OnlineFeatureInterface* features);
-    ~DecodableNnet2Online() override;
 
     BaseFloat LogLikelihood(int32 frame, int32 index) override;
     bool IsLastFrame(int32 frame) const override;
@@ -41,7 +39,25 @@ public:
     int32 NumIndices() const override { return mTransitions.NumTransitionIds(); }
 
 private:
+    void ComputeBatch(int32 firstFrame);
+    void FetchFeatures(int32 begin, int32 rows);
+    void ComputeExternally(int32 rows);
+
     const TransitionModel& mTransitions;
+    const DecodableNnet2OnlineOptions mOptions;
+    OnlineFeatureInterface& mFeatures;
+    const int32 mLeftContext;
+    const int32 mRightContext;
+    const PriorScaler mScaler;
+    std::optional<NnetComputer> mComputer;  // absent if the computation is external
+
+    // The batch that was computed last. Each row of scores serves 1 << mRateShift frames.
+    Matrix<BaseFloat> mInput;
+    Matrix<BaseFloat> mExternalPosteriors;
+    Matrix<BaseFloat> mScores;
+    int32 mFirstFrame = -1;
+    int32 mEndFrame = -1;
+    int mRateShift = 0;
 };
 
 }  // namespace kaldi::nnet2

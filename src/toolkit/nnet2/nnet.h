@@ -12,18 +12,22 @@ namespace kaldi::nnet2 {
 class Nnet {
 public:
     // `half` must tell the truth about the file: a half-precision network opens with the token "<Half>".
-    // Raises a toolkit error on a malformed record, and then holds no component.
+    // Raises a toolkit error on a malformed record or a network that fails Check, and then holds no component.
     void Read(std::istream& is, bool binary, bool half);
     void Write(std::ostream& os, bool binary, bool half) const;
 
-    // Raises a toolkit error unless the network can be run: it has components, each is consistent and fits the next,
-    // and its size is within reason.
+    // Raises a toolkit error unless each component is consistent and fits the next, and the context is within reason.
     void Check() const;
 
     int32 NumComponents() const { return static_cast<int32>(mComponents.size()); }
     const Component& GetComponent(int32 index) const { return *mComponents.at(index); }
     // For tools that edit parameters; see affine_components.h and its siblings.
     Component& GetComponent(int32 index) { return *mComponents.at(index); }
+
+    // Null if the component is not one that splices.
+    const SplicingComponent* AsSplicing(int32 index) const {
+        return dynamic_cast<const SplicingComponent*>(&GetComponent(index));
+    }
 
     // 0 for a network without components.
     int32 InputDim() const;
