@@ -48,4 +48,13 @@ void Archive::Expect(std::string_view token) {
     }
 }
 
+// Half-precision files hold the statistics as doubles; ordinary ones hold floats, as Kaldi writes them.
+void Archive::Write(const Vector<double>& vector) {
+    if (mHalf || !mBinary) {
+        vector.Write(*mOutput, mBinary);
+    } else {
+        Write(Vector<float>(std::vector<float>(vector.begin(), vector.end())));
+    }
+}
+
 }  // namespace kaldi::nnet2

@@ -65,7 +65,7 @@ private:
     void Read(std::vector<int32>& values) { ReadIntegerVector(*mInput, mBinary, &values); }
     void Read(Matrix<float>& matrix) { matrix.Read(*mInput, mBinary, false, mHalf); }
     void Read(Vector<float>& vector) { vector.Read(*mInput, mBinary, false, mHalf); }
-    // Training statistics keep their full precision in every file.
+    // Training statistics are never stored as halves.
     void Read(Vector<double>& vector) { vector.Read(*mInput, mBinary); }
 
     template <typename T>
@@ -75,7 +75,7 @@ private:
     void Write(const std::vector<int32>& values) { WriteIntegerVector(*mOutput, mBinary, values); }
     void Write(const Matrix<float>& matrix) { matrix.Write(*mOutput, mBinary, mHalf); }
     void Write(const Vector<float>& vector) { vector.Write(*mOutput, mBinary, mHalf); }
-    void Write(const Vector<double>& vector) { vector.Write(*mOutput, mBinary); }
+    void Write(const Vector<double>& vector);
 
     std::istream* mInput = nullptr;
     std::ostream* mOutput = nullptr;
