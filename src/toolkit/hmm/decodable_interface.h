@@ -5,6 +5,12 @@
 
 namespace kaldi {
 
+// All scores of one frame: that of a transition id is ofPdf[pdfOfIndex[id]].
+struct FrameScores {
+    const BaseFloat* ofPdf = nullptr;
+    const int32* pdfOfIndex = nullptr;
+};
+
 // The acoustic scores that a search reads. Frames count from the start of the stream, after any subsampling.
 class DecodableInterface {
 public:
@@ -13,6 +19,10 @@ public:
 
     // The scaled log-likelihood of a transition id, 1 to NumIndices(), at a ready frame.
     virtual BaseFloat LogLikelihood(int32 frame, int32 index) = 0;
+
+    // Spares the search a call for every arc. The tables are valid until the next call of this object.
+    // If they are null, it asks LogLikelihood instead.
+    virtual FrameScores ScoresOf(int32 /*frame*/) { return {}; }
 
     virtual bool IsLastFrame(int32 frame) const = 0;
 

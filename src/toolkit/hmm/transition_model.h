@@ -29,6 +29,8 @@ public:
     int32 NumPdfs() const { return mNumPdfs; }
 
     int32 TransitionIdToPdf(int32 id) const { return mPdfOfId[CheckedId(id)]; }
+    // The same as a table, for callers that have checked their ids.
+    const int32* PdfsOfTransitionIds() const { return mPdfOfId.data(); }
     int32 TransitionIdToTransitionState(int32 id) const { return mStateOfId[CheckedId(id)]; }
     // The transition's position among those of its topology state.
     int32 TransitionIdToTransitionIndex(int32 id) const;

@@ -33,10 +33,14 @@ DecodableNnet2Online::DecodableNnet2Online(const AmNnet& model, const Transition
 }
 
 BaseFloat DecodableNnet2Online::LogLikelihood(int32 frame, int32 index) {
+    return ScoresOf(frame).ofPdf[mTransitions.TransitionIdToPdf(index)];
+}
+
+FrameScores DecodableNnet2Online::ScoresOf(int32 frame) {
     if (frame < mFirstFrame || frame >= mEndFrame) {
         ComputeBatch(frame);
     }
-    return mScores((frame - mFirstFrame) >> mRateShift, mTransitions.TransitionIdToPdf(index));
+    return {mScores.RowData((frame - mFirstFrame) >> mRateShift), mTransitions.PdfsOfTransitionIds()};
 }
 
 bool DecodableNnet2Online::IsLastFrame(int32 frame) const {

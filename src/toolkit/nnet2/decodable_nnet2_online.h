@@ -34,6 +34,7 @@ public:
                          const DecodableNnet2OnlineOptions& options, OnlineFeatureInterface* features);
 
     BaseFloat LogLikelihood(int32 frame, int32 index) override;
+    FrameScores ScoresOf(int32 frame) override;
     bool IsLastFrame(int32 frame) const override;
     int32 NumFramesReady() const override;
     int32 NumIndices() const override { return mTransitions.NumTransitionIds(); }

@@ -1,0 +1,275 @@
+#include "toolkit/search/lattice_faster_online_decoder.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "toolkit/io/error.h"
+
+namespace kaldi {
+namespace {
+
+// No token costs more. Tests against a cut-off are written so that NaN fails them too, whatever a damaged model scores.
+constexpr float kHighestCost = std::numeric_limits<float>::max();
+
+float NthLowest(std::vector<float>* costs, size_t rank) {
+    std::nth_element(costs->begin(), costs->begin() + rank, costs->end());
+    return (*costs)[rank];
+}
+
+}  // namespace
+
+LatticeFasterOnlineDecoder::LatticeFasterOnlineDecoder(const DecodingGraph& graph,
+                                                       const LatticeFasterDecoderConfig& config)
+    : mGraph(graph),
+      mConfig(config),
+      mHistory(config.keep_alternatives, config.lattice_beam),
+      mTokenOfState(graph.NumStates(), kNoToken),
+      mQueued(graph.NumStates(), false) {
+    if (!(config.beam >= 0 && config.lattice_beam >= 0) || config.max_active < 0 || config.min_active < 0 ||
+        config.prune_interval < 1) {
+        KALDI_ERROR("Bad search options: beam ", config.beam, ", lattice_beam ", config.lattice_beam, ", max_active ",
+                    config.max_active, ", min_active ", config.min_active, ", prune_interval ", config.prune_interval);
+    }
+}
+
+void LatticeFasterOnlineDecoder::CheckFits(const DecodableInterface& decodable) const {
+    if (mGraph.MaxInputLabel() > decodable.NumIndices()) {
+        KALDI_ERROR("Graph has the input label ", mGraph.MaxInputLabel(), " but the model has only ",
+                    decodable.NumIndices(), " transition ids");
+    }
+}
+
+void LatticeFasterOnlineDecoder::RequireDecoding() const {
+    if (mPhase != Phase::kDecoding) {
+        KALDI_ERROR("No search is running: call InitDecoding() first");
+    }
+}
+
+void LatticeFasterOnlineDecoder::InitDecoding(int32_t baseFrame) {
+    mPhase = Phase::kDecoding;
+    mBaseFrame = baseFrame;
+    mWarned = false;
+    mBestPathTokens.clear();
+    // A frame that was cut short by an error has left its marks.
+    std::fill(mTokenOfState.begin(), mTokenOfState.end(), kNoToken);
+    std::fill(mQueued.begin(), mQueued.end(), false);
+    mHistory.Clear();
+    mHistory.StartList();
+    FindOrAddToken(mGraph.Start(), TokenStep());
+    ProcessNonemitting(mConfig.beam);
+}
+
+void LatticeFasterOnlineDecoder::AdvanceDecoding(DecodableInterface* decodable, int32_t maxFrames) {
+    AdvanceTo(decodable, decodable->NumFramesReady(), maxFrames);
+}
+
+void LatticeFasterOnlineDecoder::AdvanceDecodingByNnetComputed(DecodableInterface* decodable, int32_t maxFrames) {
+    decodable->DeleteLogs(AdvanceTo(decodable, decodable->NumFramesNnetComputed(), maxFrames));
+}
+
+// Returns the number of frames that it decoded.
+int32_t LatticeFasterOnlineDecoder::AdvanceTo(DecodableInterface* decodable, int32_t endFrame, int32_t maxFrames) {
+    RequireDecoding();
+    CheckFits(*decodable);
+    int32_t count = 0;
+    for (; count != maxFrames && mBaseFrame + NumFramesDecoded() < endFrame; ++count) {
+        if (NumFramesDecoded() % mConfig.prune_interval == 0) {
+            AfterPruning(mHistory.Prune(mConfig.lattice_beam * mConfig.prune_scale));
+        }
+        DecodeFrame(decodable);
+    }
+    return count;
+}
+
+void LatticeFasterOnlineDecoder::DecodeFrame(DecodableInterface* decodable) {
+    const int32_t frame = mBaseFrame + NumFramesDecoded();
+    const FrameScores scores = decodable->ScoresOf(frame);
+    const auto readScore = [scores](int32_t id) { return scores.ofPdf[scores.pdfOfIndex[id]]; };
+    const auto askScore = [decodable, frame](int32_t id) { return decodable->LogLikelihood(frame, id); };
+    mPhase = Phase::kIdle;  // an error halfway through a frame ends the search
+    ProcessNonemitting(scores.ofPdf != nullptr ? ProcessEmitting(readScore) : ProcessEmitting(askScore));
+    mPhase = Phase::kDecoding;
+}
+
+LatticeFasterOnlineDecoder::Cutoff LatticeFasterOnlineDecoder::GetCutoff() {
+    const TokenId first = mHistory.NewestBegin();
+    mCosts.resize(mHistory.NumTokens() - first);
+    float bestCost = kInfiniteCost;
+    TokenId best = kNoToken;
+    for (size_t i = 0; i < mCosts.size(); ++i) {
+        mCosts[i] = mHistory[first + i].best.cost;
+        if (mCosts[i] < bestCost) {
+            bestCost = mCosts[i];
+            best = first + i;
+        }
+    }
+    const auto limitedTo = [&](float cost) { return Cutoff{cost, cost - bestCost + mConfig.beam_delta, best}; };
+
+    // Counting shows whether a limit applies, so the costs are ranked only when one does.
+    const float beamCutoff = bestCost + mConfig.beam;
+    const auto numInBeam =
+        std::count_if(mCosts.begin(), mCosts.end(), [beamCutoff](float cost) { return cost <= beamCutoff; });
+    if (numInBeam > mConfig.max_active) {
+        if (const float cost = NthLowest(&mCosts, mConfig.max_active); cost < beamCutoff) {
+            return limitedTo(cost);
+        }
+    } else if (numInBeam <= mConfig.min_active) {
+        const auto rank = static_cast<size_t>(mConfig.min_active);
+        return limitedTo(rank < mCosts.size() ? NthLowest(&mCosts, rank) : kInfiniteCost);
+    }
+    return {beamCutoff, mConfig.beam, best};
+}
+
+// Returns whether the state's token is new or has become cheaper.
+inline bool LatticeFasterOnlineDecoder::FindOrAddToken(StateId state, const TokenStep& step) {
+    TokenId& token = mTokenOfState[state];
+    if (token == kNoToken) {
+        token = mHistory.NumTokens();
+        mHistory.AddToken({state, step});
+        return true;
+    }
+    if (step.cost < mHistory[token].best.cost) {
+        mHistory[token].best = step;
+        return true;
+    }
+    return false;
+}
+
+// Builds the next list from the newest one, and returns its cut-off.
+template <typename Scores>
+float LatticeFasterOnlineDecoder::ProcessEmitting(const Scores& logLikelihood) {
+    const Cutoff cutoff = GetCutoff();
+    const TokenId begin = mHistory.NewestBegin();
+    const TokenId end = mHistory.NumTokens();
+    mHistory.StartList();
+    if (cutoff.best == kNoToken) {
+        return kHighestCost;
+    }
+
+    // The offset keeps costs near zero, and so precise, however long the search runs.
+    const float offset = -mHistory[cutoff.best].best.cost;
+    // The best token's arcs give a first bound, before any token is made.
+    float nextCutoff = kHighestCost;
+    for (const DecodingGraph::Arc& arc : mGraph.EmittingArcs(mHistory[cutoff.best].state)) {
+        nextCutoff = std::min(nextCutoff, arc.weight - logLikelihood(arc.ilabel) + cutoff.adaptiveBeam);
+    }
+
+    for (TokenId from = begin; from < end; ++from) {
+        const float fromCost = mHistory[from].best.cost;
+        if (fromCost > cutoff.cost) {
+            continue;
+        }
+        for (const DecodingGraph::Arc& arc : mGraph.EmittingArcs(mHistory[from].state)) {
+            const float acousticCost = -logLikelihood(arc.ilabel);
+            const float cost = fromCost + (offset + acousticCost) + arc.weight;
+            if (!(cost <= nextCutoff)) {
+                continue;
+            }
+            nextCutoff = std::min(nextCutoff, cost + cutoff.adaptiveBeam);
+            const TokenStep step = {from, mGraph.IndexOf(arc), acousticCost, cost};
+            FindOrAddToken(arc.nextstate, step);
+            if (mConfig.keep_alternatives) {
+                mHistory.AddLink({mTokenOfState[arc.nextstate], step});
+            }
+        }
+    }
+    return nextCutoff;
+}
+
+// Completes the newest list over the epsilon arcs.
+void LatticeFasterOnlineDecoder::ProcessNonemitting(float cutoff) {
+    const auto enqueue = [this](StateId state) {
+        if (!mGraph.EpsilonArcs(state).empty() && !std::exchange(mQueued[state], true)) {
+            mQueue.push_back(mTokenOfState[state]);
+        }
+    };
+    mQueue.clear();
+    for (TokenId token = mHistory.NewestBegin(); token < mHistory.NumTokens(); ++token) {
+        enqueue(mHistory[token].state);
+    }
+    // Despite its wording this also appears when tokens live but none has an epsilon arc.
+    if (mQueue.empty() && !std::exchange(mWarned, true)) {
+        KALDI_WARNING("Error, no surviving tokens: frame is ", NumFramesDecoded() - 1);
+    }
+
+    // First in, first out: the other order takes exponential time on some graphs.
+    for (size_t next = 0; next < mQueue.size(); ++next) {
+        const TokenId from = mQueue[next];
+        mQueued[mHistory[from].state] = false;
+        ForEachEpsilonStep(from, cutoff, [&](StateId state, const TokenStep& step) {
+            if (FindOrAddToken(state, step)) {
+                enqueue(state);
+            }
+        });
+    }
+
+    // Links are made last, when the costs that they record no longer change.
+    for (TokenId token = mHistory.NewestBegin(); mConfig.keep_alternatives && token < mHistory.NumTokens(); ++token) {
+        ForEachEpsilonStep(token, cutoff, [this](StateId state, const TokenStep& step) {
+            mHistory.AddLink({mTokenOfState[state], step});
+        });
+    }
+    for (TokenId token = mHistory.NewestBegin(); token < mHistory.NumTokens(); ++token) {
+        mTokenOfState[mHistory[token].state] = kNoToken;
+    }
+}
+
+template <typename Visitor>
+void LatticeFasterOnlineDecoder::ForEachEpsilonStep(TokenId from, float cutoff, const Visitor& visit) const {
+    const float fromCost = mHistory[from].best.cost;
+    if (fromCost > cutoff) {
+        return;
+    }
+    for (const DecodingGraph::Arc& arc : mGraph.EpsilonArcs(mHistory[from].state)) {
+        if (const float cost = fromCost + arc.weight; cost < cutoff) {
+            visit(arc.nextstate, TokenStep{from, mGraph.IndexOf(arc), 0, cost});
+        }
+    }
+}
+
+void LatticeFasterOnlineDecoder::AfterPruning(TokenHistory::PruneResult result) {
+    while (!mBestPathTokens.empty() && mBestPathTokens.back() >= result.firstRenumbered) {
+        mBestPathTokens.pop_back();
+    }
+    if (result.metEmptyList) {
+        if (!std::exchange(mWarned, true)) {
+            KALDI_WARNING("No tokens alive [doing pruning].. warning first time only for each utterance\n");
+        }
+        KALDI_WARNING("No tokens alive [doing pruning]\n");
+    }
+}
+
+void LatticeFasterOnlineDecoder::ResetDecoding(int32_t keptFrames) {
+    RequireDecoding();
+    if (keptFrames < 1) {
+        KALDI_ERROR("A reset cannot keep ", keptFrames, " frames");
+    }
+    if (const int32_t dropped = NumFramesDecoded() - keptFrames; dropped > 0) {
+        mHistory.DropLists(dropped);
+        mBestPathTokens.clear();
+        mBaseFrame += dropped;
+    }
+}
+
+void LatticeFasterOnlineDecoder::FinalizeDecoding() {
+    if (mPhase == Phase::kFinalized) {
+        return;
+    }
+    RequireDecoding();
+    if (mHistory.NewestBegin() == mHistory.NumTokens()) {
+        KALDI_WARNING("No tokens alive at end of file\n");
+    }
+    mFinalizedCosts = ComputeBestCosts();
+    mPhase = Phase::kFinalized;
+
+    const bool reachedFinal = mFinalizedCosts.ReachedFinal();
+    const float bestCost = reachedFinal ? mFinalizedCosts.withFinal : mFinalizedCosts.withoutFinal;
+    mCosts.clear();
+    for (TokenId token = mHistory.NewestBegin(); token < mHistory.NumTokens(); ++token) {
+        mCosts.push_back(mHistory[token].best.cost + FinalCost(token, reachedFinal) - bestCost);
+    }
+    AfterPruning(mHistory.PruneFinal(mCosts));
+}
+
+}  // namespace kaldi

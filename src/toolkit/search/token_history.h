@@ -1,0 +1,108 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "toolkit/search/lattice.h"
+
+namespace kaldi {
+
+// A position in a TokenHistory. Pruning and dropping frames renumber the tokens.
+using TokenId = int32_t;
+inline constexpr TokenId kNoToken = -1;
+
+// One way into a token.
+struct TokenStep {
+    TokenId from = kNoToken;
+    int32_t arc = 0;  // its number in the graph
+    float acousticCost = 0;
+    float cost = 0;  // of the whole path, less an offset that all tokens of a list share
+};
+
+// A state of the graph after some number of frames, and the best way there.
+struct Token {
+    StateId state;
+    TokenStep best;
+};
+
+struct TokenLink {
+    TokenId to;
+    TokenStep step;
+};
+
+// What a search remembers. List 0 holds the tokens before the first frame, list t those after t frames.
+//
+// All lists lie in one array, oldest first, so adding a token allocates nothing. Pruning closes the gaps, and goes back
+// only as far as it changes anything.
+class TokenHistory {
+public:
+    // With `keepLinks` the search records all ways into a token, and those within `latticeBeam` of a best path stay.
+    // Without, only the best paths to the newest tokens do.
+    TokenHistory(bool keepLinks, float latticeBeam) : mKeepLinks(keepLinks), mLatticeBeam(latticeBeam) {}
+
+    void Clear();
+    void StartList();
+
+    // Both add to the newest list.
+    void AddToken(const Token& token) { mTokens.push_back(token); }
+    void AddLink(const TokenLink& link) { mLinks.push_back(link); }
+
+    int32_t NumLists() const { return static_cast<int32_t>(mLists.size()); }
+    TokenId NumTokens() const { return static_cast<TokenId>(mTokens.size()); }
+    TokenId Begin(int32_t list) const { return list < NumLists() ? mLists[list].firstToken : NumTokens(); }
+    TokenId End(int32_t list) const { return Begin(list + 1); }
+    TokenId NewestBegin() const { return mLists.back().firstToken; }
+
+    Token& operator[](TokenId token) { return mTokens[token]; }
+    const Token& operator[](TokenId token) const { return mTokens[token]; }
+
+    // All ways into all tokens.
+    std::vector<TokenLink> Links() const;
+
+    struct PruneResult {
+        TokenId firstRenumbered;
+        bool metEmptyList;
+    };
+
+    // Keeps the newest list and list 0 whole. Extra costs that move by at most `delta` count as settled.
+    PruneResult Prune(float delta);
+
+    // Prunes all lists. Ending in a token of the newest list costs this much more than the best ending.
+    PruneResult PruneFinal(const std::vector<float>& extraCosts);
+
+    // Drops lists 1 to `count`, which must not include the newest. List 0 keeps one token, which leads nowhere,
+    // and paths begin in the new list 1.
+    void DropLists(int32_t count);
+
+private:
+    struct List {
+        TokenId firstToken;
+        size_t firstLink;
+    };
+
+    size_t LinksBegin(int32_t list) const { return list < NumLists() ? mLists[list].firstLink : mLinks.size(); }
+    float ExtraCost(const TokenLink& link) const;
+
+    PruneResult PruneBack(int32_t oldestList, float delta);
+    bool UpdateExtraCosts(int32_t list, float delta);
+    void Follow(int32_t toList, int32_t fromList);
+    void FollowLinks(int32_t toList, TokenId fromBegin, TokenId fromEnd);
+    void FollowBestSteps(int32_t toList, TokenId fromBegin, TokenId fromEnd);
+    void Compact(int32_t firstList);
+
+    bool mKeepLinks;
+    float mLatticeBeam;
+    std::vector<List> mLists;
+    std::vector<Token> mTokens;
+    std::vector<TokenLink> mLinks;  // by the list that they enter
+
+    // For each token, how much worse the best path through it is than the best one to the same newest token.
+    // Infinite marks it for removal.
+    std::vector<float> mExtraCosts;
+    int32_t mNumPrunedLists = 0;
+
+    std::vector<float> mOldExtraCosts;
+    std::vector<TokenId> mNewIds;
+};
+
+}  // namespace kaldi
