@@ -7,7 +7,7 @@
 
 namespace DodazOreduz::Speech::Asr {
 
-struct LocalAsrEngineParams;
+class LocalAsrEngineParams;
 
 // The models and graphs of a decoder. Failures are logged and returned, never thrown.
 class DecoderResource {

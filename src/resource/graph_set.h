@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
-#include <fst/fst-decl.h>
-
 #include "resource/word_phone_indexer.h"
 
 namespace fst {
 class SymbolTable;
+}
+namespace kaldi {
+class DecodingGraph;
 }
 
 #include "toolkit/search/decoding_graph.h"
@@ -42,5 +43,8 @@ struct GraphSet {
     std::vector<int> mSilIds;
     std::string mSilIdText;
 };
+
+// Reads all five files, or logs why it cannot. The scene decides how "words.cfg" names the range of target words.
+std::optional<GraphSet> ReadGraphSet(const FstPaths& paths, int scene);
 
 }  // namespace DodazOreduz::Speech::Asr

@@ -24,7 +24,7 @@ public:
     // Frees the graph set; the models stay.
     void UnloadResource() override;
 
-    // Replaces the graph set. On failure the one that was loaded stays.
+    // Replaces the graph set with one that fits the transition model. On failure the one that was loaded stays.
     bool LoadFst(const FstPaths& paths);
 
     // The word's text, or "" if there is none. No resource has rescoring words, so `rescore` always gives "".
@@ -41,6 +41,10 @@ public:
     std::string mOnlineLexiconResPath;
     std::string mDataPath;
     kaldi::TransitionModel mTransModel;
+
+private:
+    void InternalUnload();
+    void UnloadRescoreRes();
 };
 
 }  // namespace DodazOreduz::Speech::Asr

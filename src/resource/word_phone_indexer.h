@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "utils/mapped_file.h"
+
 namespace DodazOreduz::Speech::Asr {
 
 // The pronunciations of a graph set's words, served from its memory-mapped "w2p.idx":
@@ -19,11 +21,6 @@ public:
     // The first phone id and the number of phones. It points into the mapping and is valid until UnInit.
     using Pronunciation = std::pair<const int16_t*, int>;
 
-    WordPhoneIndexer() = default;
-    WordPhoneIndexer(const WordPhoneIndexer&) = delete;
-    WordPhoneIndexer& operator=(const WordPhoneIndexer&) = delete;
-    ~WordPhoneIndexer();
-
     // An indexer that already holds a file keeps it.
     bool Init(const std::string& path);
     void UnInit();
@@ -32,8 +29,7 @@ public:
     bool Word2Phones(int wordId, std::vector<Pronunciation>& pronunciations) const;
 
 private:
-    void* mMapping = nullptr;
-    size_t mMappingSize = 0;
+    Utils::MappedFile mFile;
     const int32_t* mOffsets = nullptr;
     int32_t mCount = 0;
     const int16_t* mPhones = nullptr;
