@@ -19,21 +19,6 @@ std::map<std::string, std::string> ExpectedFiles(const std::string& ending) {
     return files;
 }
 
-std::vector<std::map<std::string, std::string>> ExpectedPaths() {
-    const std::vector<std::string> lines = ReadLines(TestDataPath("sample/expected/best_paths.tsv"));
-    std::vector<std::map<std::string, std::string>> rows;
-    for (size_t i = 1; i < lines.size(); ++i) {
-        std::istringstream names(lines[0]);
-        std::istringstream values(lines[i]);
-        rows.emplace_back();
-        for (std::string name; std::getline(names, name, '\t');) {
-            std::getline(values, rows.back()[name], '\t');
-        }
-    }
-    EXPECT_FALSE(rows.empty());
-    return rows;
-}
-
 TEST(SampleClips, FeaturesAreKaldis) {
     for (const auto& [clip, path] : ExpectedFiles(".feats.mat")) {
         OnlineNnet2FeaturePipeline features(DefaultFeatures());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "stream_support.h"
@@ -21,6 +22,23 @@ inline DecodingGraph SampleGraph(const std::string& name) {
 
 inline std::vector<float> SampleClip(const std::string& name) {
     return ReadAudio(DodazOreduz::Testing::DataPath("audio/" + name + ".wav"));
+}
+
+// The rows of best_paths.tsv, by column name.
+inline std::vector<std::map<std::string, std::string>> ExpectedPaths() {
+    const std::vector<std::string> lines =
+        ReadLines(DodazOreduz::Testing::TestDataPath("sample/expected/best_paths.tsv"));
+    std::vector<std::map<std::string, std::string>> rows;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        std::istringstream names(lines[0]);
+        std::istringstream values(lines[i]);
+        rows.emplace_back();
+        for (std::string name; std::getline(names, name, '\t');) {
+            std::getline(values, rows.back()[name], '\t');
+        }
+    }
+    EXPECT_FALSE(rows.empty());
+    return rows;
 }
 
 inline OnlineNnet2DecodingConfig SampleConfig(bool keepAlternatives = false) {
