@@ -12,7 +12,7 @@ namespace kaldi {
 using ContextLabels = std::vector<std::vector<int32_t>>;
 
 // Rewrites the phones on the input side of `lg` as windows of `contextWidth` phones, with the phone itself at
-// `centralPosition`. Outputs and costs stay. Throws if the position is not inside the window.
+// `centralPosition`. Outputs and costs stay. Raises a toolkit error if the position is not inside the window.
 void ComposeContext(const std::vector<int32_t>& disambigPhones, int32_t contextWidth, int32_t centralPosition,
                     const fst::StdVectorFst& lg, fst::StdVectorFst* clg, ContextLabels* labels);
 

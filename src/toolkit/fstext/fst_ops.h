@@ -7,7 +7,7 @@
 #include <vector>
 
 // The general steps of a graph build, on tropical vector FSTs; context_fst.h and hmm_fst.h have those that know
-// about phones. Each throws a std::exception when it fails, after which its output is unspecified. None ends the
+// about phones. Each raises a toolkit error when it fails, after which its output is unspecified. None ends the
 // process on an OpenFst error. Label 0 is epsilon.
 namespace kaldi {
 

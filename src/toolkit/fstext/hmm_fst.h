@@ -7,7 +7,7 @@
 
 #include "toolkit/fstext/context_fst.h"
 
-// The steps of a graph build that bring in the HMMs. They throw a std::exception when they fail.
+// The steps of a graph build that bring in the HMMs. They raise a toolkit error when they fail.
 namespace kaldi {
 
 class ContextDependency;

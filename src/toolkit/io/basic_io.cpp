@@ -204,7 +204,12 @@ void WriteIntegerVector(std::ostream& os, bool binary, const std::vector<int32>&
 void ReadIntegerVector(std::istream& is, bool binary, std::vector<int32>* values) {
     values->clear();
     if (binary) {
-        for (int32 left = ReadCount(is, binary); left > 0; --left) {
+        // The list grows only as its values arrive, so the count needs no check that would have to seek.
+        const auto count = ReadBasicType<int32>(is, binary);
+        if (count < 0) {
+            KALDI_ERROR("ReadIntegerVector: invalid count ", count);
+        }
+        for (int32 left = count; left > 0; --left) {
             values->push_back(ReadBare<int32>(is));
         }
         return;

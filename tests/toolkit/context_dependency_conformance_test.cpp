@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <sstream>
+
+#include "support/files.h"
+#include "support/test_paths.h"
+#include "toolkit/hmm/context_dependency.h"
+#include "toolkit/io/file_io.h"
+
+namespace kaldi {
+namespace {
+
+using namespace DodazOreduz::Testing;
+
+// Hands out one byte at a time, and can neither seek nor put back, like the stream of a decrypted tree.
+class ForwardOnlyBuffer : public std::streambuf {
+public:
+    explicit ForwardOnlyBuffer(std::string_view bytes) : mRest(bytes) {}
+
+protected:
+    int_type underflow() override { return mRest.empty() ? EOF : traits_type::to_int_type(mRest.front()); }
+    int_type uflow() override {
+        const int_type next = underflow();
+        mRest.remove_prefix(next == EOF ? 0 : 1);
+        return next;
+    }
+
+private:
+    std::string_view mRest;
+};
+
+void Read(const std::string& file, ContextDependency& tree) {
+    ForwardOnlyBuffer buffer(file);
+    std::istream in(&buffer);
+    bool binary = false;
+    InitKaldiInputStream(in, &binary);
+    tree.Read(in, binary);
+}
+
+std::string Written(const ContextDependency& tree, bool binary) {
+    std::ostringstream out;
+    InitKaldiOutputStream(out, binary);
+    tree.Write(out, binary);
+    return out.str();
+}
+
+int Answer(const ContextDependency& tree, const std::vector<int32>& window, int pdfClass) {
+    int32 pdf = 0;
+    return tree.Compute(window, pdfClass, &pdf) ? pdf : -1;
+}
+
+class Tree : public testing::TestWithParam<std::string> {
+protected:
+    static std::string File(const std::string& name) {
+        return ReadFile(ConformancePath("hmm/" + GetParam() + "/" + name));
+    }
+
+    ContextDependency mTree;
+};
+
+INSTANTIATE_TEST_SUITE_P(Models, Tree, testing::Values("three_state", "chain", "chain_biphone"),
+                         [](const auto& info) { return info.param; });
+
+TEST_P(Tree, AnswersAsKaldiDoes) {
+    Read(File("tree.bin") + "\x03\x03\x03", mTree);  // with a cipher's padding
+    std::istringstream lines(File("contexts.txt"));
+    int queries = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.front() != '#') {
+            std::istringstream in(line);
+            const std::vector<int32> row{std::istream_iterator<int32>(in), {}};
+            EXPECT_EQ(Answer(mTree, {row.begin(), row.end() - 2}, row.end()[-2]), row.back()) << line;
+            ++queries;
+        }
+    }
+    EXPECT_GT(queries, 0);
+}
+
+TEST_P(Tree, ConvertsBetweenItsFormsByteForByte) {
+    Read(File("tree.bin"), mTree);
+    EXPECT_EQ(Written(mTree, false), File("tree.txt"));
+    Read(File("tree.txt"), mTree);
+    EXPECT_EQ(Written(mTree, true), File("tree.bin"));
+}
+
+TEST_P(Tree, DamageIsAnErrorOrAnotherTree) {
+    const std::string file = File("tree.bin");
+    Read(file, mTree);
+    testing::internal::CaptureStderr();
+    for (size_t at = 0; at < file.size(); ++at) {
+        EXPECT_THROW(Read(file.substr(0, at), mTree), std::runtime_error) << at;
+        for (const char byte : {'\x7F', '\xFF'}) {
+            try {
+                ContextDependency damaged;
+                Read(std::string(file).replace(at, 1, 1, byte), damaged);
+                for (int phone = 0; phone < 10; ++phone) {
+                    Answer(damaged, std::vector<int32>(mTree.ContextWidth(), phone), phone % 2);
+                }
+            } catch (const std::runtime_error&) {
+            }
+        }
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Written(mTree, true), file);
+}
+
+TEST(TreeForms, AnyDepthOfNestingIsRead) {
+    constexpr int kDepth = 200000;
+    std::string text = "ContextDependency 1 0 ToPdf ";
+    for (int i = 0; i < kDepth; ++i) {
+        text += "TE -1 1 ( ";
+    }
+    text += "CE 7 ";
+    for (int i = 0; i < kDepth; ++i) {
+        text += ") \n";
+    }
+    text += "EndContextDependency ";
+    ContextDependency tree;
+    Read(text, tree);
+    EXPECT_EQ(Answer(tree, {1}, 0), 7);
+    EXPECT_TRUE(Written(tree, false) == text);
+}
+
+TEST(TreeForms, AnOldLengthTreeIsSkippedAndOddQuestionsHaveNoAnswer) {
+    ContextDependency tree;
+    Read(
+        "ContextDependency 2 1 ToLength SE 1 [ 1 ] { CE 3 CE 5 } "
+        "ToPdf TE 1 4 ( TE 0 0 ( ) SE 0 [ 4 2 ] { CE 8 NULL } SE 2 [ 1 ] { CE 1 CE 2 } TE -2 1 ( CE 1 ) ) "
+        "EndContextDependency ",
+        tree);
+    EXPECT_EQ(Answer(tree, {2, 1}, 0), 8);
+    for (const std::vector<int32>& window : {std::vector{0, 0}, {3, 1}, {0, 2}, {0, 3}, {0, 4}, {0, -1}, {2, 1, 0}}) {
+        EXPECT_EQ(Answer(tree, window, 0), -1) << testing::PrintToString(window);
+    }
+}
+
+}  // namespace
+}  // namespace kaldi
