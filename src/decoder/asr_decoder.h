@@ -1,9 +1,7 @@
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,13 +12,8 @@
 #include "decoder/decoder_type.h"
 #include "resource/decoder_resource.h"
 #include "resource/decoder_resource_configs.h"
-
-namespace DodazOreduz::Speech::Utils {
-struct SampleBuffer;
-class SilenceBuf;
-template <typename T>
-class ProducerConsumerQueue;
-}  // namespace DodazOreduz::Speech::Utils
+#include "utils/producer_consumer_queue.h"
+#include "utils/sample_buffer.h"
 
 namespace DodazOreduz::Speech::Asr {
 
@@ -41,6 +34,13 @@ struct DecExtFunction {
     int mDecodeMode = kDecodeModeNormal;
 };
 
+// The audio that a decoder saved for its latest report. It is never changed, only replaced.
+struct ReportAudio {
+    std::shared_ptr<unsigned char> data;  // Empty before the first report.
+    uint32_t bytes = 0;                   // Of all channels together.
+    uint32_t channelNum = 1;
+};
+
 // The interface of all decoders, with the audio intake that they share.
 //
 // The owner sets a decoder up once (InitBufferQueue, SetVoiceDetector, SetListener). For each run it calls
@@ -53,10 +53,10 @@ public:
     static constexpr uint32_t kSampleBufferBytes = 1280;
     static constexpr uint32_t kSampleBufferMs = 40;
 
-    AsrDecoder();
+    AsrDecoder() = default;
     AsrDecoder(const AsrDecoder&) = delete;
     AsrDecoder& operator=(const AsrDecoder&) = delete;
-    virtual ~AsrDecoder();
+    virtual ~AsrDecoder() = default;
 
     // Makes `count` sample buffers, once. Returns 0 or an ErrorCode.
     virtual int InitBufferQueue(unsigned count);
@@ -124,7 +124,7 @@ public:
                                                               int& /*length*/) {
         return nullptr;
     }
-    virtual void ClearReportData();
+    virtual void ClearReportData() { SetReportData({}); }
     virtual void UpdateResourceScenario(int /*scene*/, int /*index*/) {}
     virtual void HandleReportPcm(const std::string& /*reportJson*/) {}
     virtual void SetNormalDecoderType(int /*type*/) {}
@@ -137,11 +137,33 @@ public:
     virtual unsigned GetChannelBufferSize() const { return mBufferSize / mDataChannelNum; }
     int GetChannel() const { return mChannel; }
 
+    // From any thread.
+    ReportAudio GetReportData() const;
+
 protected:
     // The first line of the file that holds the user's own wake word, or "".
     static std::string GetSelfDefWakeupWords(const std::string& path);
 
-    std::shared_ptr<LocalAsrEngineParams> mParams;
+    // The decoding thread's side of the queue. Every buffer that was read must be released.
+    bool ReadSampleBuffer(Utils::SampleBuffer*& buffer);
+    void ReleaseSampleBuffer(Utils::SampleBuffer* buffer);
+    // Whether the end of the audio was marked.
+    bool IsBufferEnd() const { return mBufferEnd; }
+    // Undoes the end mark and frees the audio that normalisation holds back.
+    void ResetIntake();
+
+    // Whether the writer is further ahead than the decode mode allows.
+    bool IsDecodingDelayed(uint32_t chunksDone) const;
+    // Drops all chunks but the newest and counts them as done. `heldBytes` is what the caller has already read of its
+    // unfinished chunk, and will drop itself. Returns the bytes taken out of the queue.
+    int DropDataAndChaseUp(uint32_t& chunksDone, uint32_t heldBytes);
+
+    // True, once, when the chunk that SetSyncChunk asked for is done.
+    bool TakeSyncRequest(uint32_t chunksDone);
+
+    void SetReportData(ReportAudio audio);
+
+    std::shared_ptr<LocalAsrEngineParams> mParams;  // The run's working copy.
     std::shared_ptr<AsrDecoderListener> mListener;
     std::shared_ptr<VoiceDetector> mVoiceDetector;
     std::shared_ptr<PostProcessor> mPostProcessor;
@@ -151,11 +173,52 @@ protected:
     int mChannel = 0;
     int mChannelNum = 0;
     uint32_t mDataChannelNum = 1;
-    uint32_t mBufferSize = kSampleBufferBytes;
+    uint32_t mBufferSize = kSampleBufferBytes;  // Of all data channels together.
+    uint32_t mChunkBytes = 0;                   // What is decoded at a time: a whole number of sample buffers.
+    uint32_t mChunkSamples = 0;
+    int mDecodeMode = kDecodeModeNormal;
 
     std::atomic<bool> mAutoQuit = true;
     std::atomic<bool> mReloadFst = false;
     std::atomic<bool> mNativeBind = false;
+
+private:
+    using BufferQueue = Utils::ProducerConsumerQueue<Utils::SampleBuffer*>;
+
+    static constexpr uint64_t kNoSyncRequest = UINT64_MAX;
+
+    void InitParams();
+    void DisableDBNorm();
+    uint64_t ChunksReceived() const { return mChunkBytes == 0 ? 0 : mWrittenBytes / mChunkBytes; }
+
+    // These need mBufferMutex.
+    bool IsBufferValid(const unsigned char* buffer, int length, int offset, int size) const;
+    void WriteToDBNormBuffer(const unsigned char* bytes, uint32_t size);
+    void WriteToBufferQueue(const unsigned char* bytes, uint32_t size, int peak);
+    void WriteBufferEnd();
+    void RecycleBuffer(Utils::SampleBuffer* buffer);
+
+    // Each sample buffer is in one of the two queues, is the partial one, or is with the decoding thread.
+    std::mutex mBufferMutex;
+    bool mBufferQueueInited = false;
+    uint32_t mBufferCount = 0;
+    std::shared_ptr<Utils::SampleBuffer> mSampleBufs;
+    BufferQueue mFreeQueue;
+    BufferQueue mRecordQueue;
+    Utils::SampleBuffer* mPartialBuffer = nullptr;
+    std::atomic<bool> mBufferEnd = false;
+    std::atomic<uint64_t> mWrittenBytes = 0;
+
+    // Also under mBufferMutex.
+    bool mDbNormEnabled = false;
+    uint16_t mDbNormMax = 0;
+    std::shared_ptr<int16_t> mDbNormBuffer;  // As large as the queue.
+    uint32_t mDbNormLen = 0;                 // In bytes.
+
+    std::atomic<uint64_t> mSyncChunk = kNoSyncRequest;  // The chunk, and above it the type of the decoder that asks.
+
+    mutable std::mutex mReportMutex;
+    ReportAudio mReportData;
 };
 
 }  // namespace DodazOreduz::Speech::Asr
