@@ -8,12 +8,14 @@
 namespace DodazOreduz::Speech::Asr {
 
 class EngineCore;
+struct EngineParts;
 
-// The on-device engine, for hosts that link the library. Only its constructor and destructor are exported: call it
-// through a pointer to AsrEngine.
+// The on-device engine, for hosts that link the library; those that load it call CreateAsrEngine.
 class LocalAsrEngine : public AsrEngine {
 public:
     LocalAsrEngine();
+    // For use inside the library: an engine with another decoder or graph builder.
+    explicit LocalAsrEngine(const EngineParts& parts);
     ~LocalAsrEngine() override;
     LocalAsrEngine(const LocalAsrEngine&) = delete;
     LocalAsrEngine& operator=(const LocalAsrEngine&) = delete;
