@@ -3,7 +3,12 @@
 
 #include <filesystem>
 #include <iostream>
+#include <stdexcept>
 
+#include "dodaz_asr/lexicon_info.h"
+#include "graph/lexicon.h"
+#include "lexicon/chn_dict_maker.h"
+#include "lexicon/eng_dict_maker.h"
 #include "model_conversion.h"
 #include "utils/resource_names.h"
 #include "utils/scene_tables.h"
@@ -17,7 +22,6 @@ using namespace Speech::Asr;
 // The engine's names carry their own slashes, so paths are joined as texts.
 struct Folders {
     std::string data;
-    std::string graphs;  // Ready-made graph sets, a folder each.
     std::string out;
 };
 
@@ -42,34 +46,67 @@ void AddModel(const Folders& folders) {
     ConvertModel(folders.data + "/model/final.mdl", model, ModelForm::kHalf);
 }
 
-void AddCommandGraphs(const Folders& folders) {
-    for (const int scene : {kSceneIncomingCall, kSceneCallAnswer}) {
-        const std::string from = folders.graphs + SceneFolder(scene);
-        const std::string to = folders.out + ResName::kFstDir + SceneFolder(scene);
-        for (const char* file :
-             {ResName::kGraph, ResName::kWords, ResName::kWordsConfig, ResName::kWordToPhone, ResName::kAddrMap}) {
-            Copy(from + file, to + file);
-        }
+void Require(bool done, const std::string& what) {
+    if (!done) {
+        throw std::runtime_error("cannot build " + what);
     }
 }
 
-// Every wake-up scene gets the same set, under the names that it looks for.
+// What the library needs to build graphs, here and on the device.
+void AddDictionaries(const Folders& folders) {
+    const std::string to = folders.out + ResName::kDictDir;
+    for (const fs::path file : {"/lexicon/pinyin2cmu", "/lexicon/pinyin.dict", "/model/phones.txt", "/model/tree"}) {
+        Copy(folders.data + file.string(), to / file.filename());
+    }
+    Require(Asr::ChnDictMaker().BuildG2pDict(folders.data + "/lexicon/chinese_g2p.txt", to + "pinyin2cmu", to),
+            "the Chinese dictionary");
+    Require(Asr::EngDictMaker().BuildEngG2pDict(folders.data + "/lexicon/english_g2p.txt", to),
+            "the English dictionary");
+}
+
+void BuildGraphSet(const Folders& folders, int scene, LexiconInfo request) {
+    request.mScene = scene;
+    request.mLexiconPath = folders.out + ResName::kFstDir;
+    request.modelPath = folders.out + ResName::kNnet2Model;
+    request.unencryptedTree = true;
+    Require(Lexicon(LexiconType::kFstMake).Update(request) == kSuccess, "the graph of scene " + std::to_string(scene));
+}
+
+// Each from the config.bnf in the scene's folder.
+void AddCommandGraphs(const Folders& folders) {
+    LexiconInfo request;
+    request.mResPath = folders.out;
+    for (const int scene : {kSceneIncomingCall, kSceneCallAnswer}) {
+        BuildGraphSet(folders, scene, request);
+    }
+}
+
+// The default wake word is enrolled once. Every wake-up scene gets that set, under the names that it looks for.
 void AddWakeupGraphs(const Folders& folders) {
-    const std::string from = folders.graphs + "/wakeup";
-    const std::string to = folders.out + ResName::kFstDir;
+    LexiconInfo request;
+    request.mResPath = folders.out + ResName::kDictDir;
+    request.mEnroll = true;
+    request.mEnrollWords = {WakeWord::kDefault};
+    request.cmdFileName = "instructions.txt";
+    request.unencryptedCmd = true;
+    BuildGraphSet(folders, kSceneWakeupNormal, request);
+
+    const std::string folder = folders.out + ResName::kFstDir;
     for (const KwsConfRow& scene : kKwsSceneTable) {
-        const KwsFstFiles& files = kKwsFstList[scene.fstListIndex];
-        Copy(from + ResName::kGraph, to + files.graph);
-        Copy(from + ResName::kWords, to + files.words);
-        Copy(from + ResName::kWordsConfig, to + files.wordsConfig);
-        Copy(from + ResName::kWordToPhone, to + files.wordToPhone);
-        Copy(from + ResName::kAddrMap, to + files.addrMap);
+        for (const auto file : {&KwsFstFiles::graph, &KwsFstFiles::words, &KwsFstFiles::wordsConfig,
+                                &KwsFstFiles::wordToPhone, &KwsFstFiles::addrMap}) {
+            const std::string from = folder + kPlainKwsFstFiles.*file;
+            if (const std::string to = folder + kKwsFstList[scene.fstListIndex].*file; to != from) {
+                Copy(from, to);
+            }
+        }
     }
 }
 
 void Assemble(const Folders& folders) {
     AddConfigurations(folders);
     AddModel(folders);
+    AddDictionaries(folders);
     AddCommandGraphs(folders);
     AddWakeupGraphs(folders);
 }
@@ -78,12 +115,12 @@ void Assemble(const Folders& folders) {
 }  // namespace DodazOreduz::Tools
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::cerr << "usage: assemble_resources DATA-DIR GRAPHS-DIR OUTPUT-DIR\n";
+    if (argc != 3) {
+        std::cerr << "usage: assemble_resources DATA-DIR OUTPUT-DIR\n";
         return 2;
     }
     try {
-        DodazOreduz::Tools::Assemble({argv[1], argv[2], argv[3]});
+        DodazOreduz::Tools::Assemble({argv[1], argv[2]});
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "assemble_resources: " << e.what() << '\n';

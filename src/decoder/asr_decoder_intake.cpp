@@ -38,7 +38,8 @@ int FindPeak(const int16_t* samples, size_t count) {
 void DoDBNorm(SampleBuffer& buffer, uint32_t doneBytes, int peak) {
     auto* samples = reinterpret_cast<int16_t*>(buffer.data.get());
     for (size_t i = doneBytes / sizeof(int16_t); i < buffer.usedSize / sizeof(int16_t); ++i) {
-        samples[i] = static_cast<int16_t>(std::clamp<double>(samples[i] * kNormalizedPeak / peak, INT16_MIN, INT16_MAX));
+        samples[i] =
+            static_cast<int16_t>(std::clamp<double>(samples[i] * kNormalizedPeak / peak, INT16_MIN, INT16_MAX));
     }
 }
 
@@ -244,8 +245,9 @@ int AsrDecoder::DropDataAndChaseUp(uint32_t& chunksDone, uint32_t heldBytes) {
     }
     const auto chunks = static_cast<int64_t>(received - chunksDone - 1);
     const int64_t buffers = chunks * (mChunkBytes / mBufferSize) - heldBytes / mBufferSize;
-    ASR_LOGI("buffer size: %{public}u, already buffered size %{public}u, drop %{public}d chunks, %{public}d sample buffs",
-             mBufferSize, heldBytes, static_cast<int>(chunks), static_cast<int>(buffers));
+    ASR_LOGI(
+        "buffer size: %{public}u, already buffered size %{public}u, drop %{public}d chunks, %{public}d sample buffs",
+        mBufferSize, heldBytes, static_cast<int>(chunks), static_cast<int>(buffers));
 
     SampleBuffer* buffer = nullptr;
     for (int64_t i = 0; i < buffers && ReadSampleBuffer(buffer); ++i) {

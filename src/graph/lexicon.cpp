@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "graph/fst_make_impl.h"
 #include "utils/log.h"
+#include "utils/make_shared.h"
 
 namespace DodazOreduz::Speech::Asr {
 namespace {
@@ -10,8 +12,15 @@ namespace {
 constexpr char kLogTag[] = "Lexicon";
 
 std::shared_ptr<LexiconImplBase> InitImpl(LexiconType type) {
-    ASR_LOGE("unknow lexicon type %{public}d, create impl failed", static_cast<int>(type));
-    return nullptr;
+    if (type != LexiconType::kFstMake) {
+        ASR_LOGE("unknow lexicon type %{public}d, create impl failed", static_cast<int>(type));
+        return nullptr;
+    }
+    auto impl = MakeSharedNoThrow<FstMakeImpl>();
+    if (!impl) {
+        ASR_LOGE("FstMakeImpl malloc fail");
+    }
+    return impl;
 }
 
 }  // namespace

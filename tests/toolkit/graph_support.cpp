@@ -9,6 +9,11 @@
 namespace kaldi::Testing {
 namespace {
 
+struct Path {
+    Labels inputs;  // both without epsilons
+    Labels outputs;
+};
+
 using Arc = fst::StdArc;
 using Arcs = fst::ArcIterator<Graph>;
 

@@ -12,11 +12,6 @@ namespace kaldi::Testing {
 using Graph = fst::StdVectorFst;
 using Labels = std::vector<int>;
 
-struct Path {
-    Labels inputs;  // both without epsilons
-    Labels outputs;
-};
-
 Graph ReadGraph(const std::string& path);
 
 // From lines of "from to input output [cost]" and "state [final cost]", separated by ';'. State 0 is the start.

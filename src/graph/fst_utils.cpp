@@ -1,0 +1,48 @@
+#include "graph/fst_utils.h"
+
+#include <sys/stat.h>
+
+#include <utility>
+
+#include "lexicon/utf_converter.h"
+#include "utils/file_util.h"
+
+namespace DodazOreduz::Speech::Asr::FstUtils {
+namespace {
+
+std::string MapLetters(std::string text, char fromA, char toA) {
+    for (char& c : text) {
+        if (c >= fromA && c <= fromA + ('z' - 'a')) {
+            c = static_cast<char>(c - fromA + toA);
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string ToLower(std::string text) {
+    return MapLetters(std::move(text), 'A', 'a');
+}
+
+std::string ToUpper(std::string text) {
+    return MapLetters(std::move(text), 'a', 'A');
+}
+
+std::string ToUtf8(const std::u16string& text) {
+    std::string converted;
+    Utils::UtfConverter::Utf16ToUtf8(text, converted);
+    return converted;
+}
+
+std::u16string ToUtf16(const std::string& text) {
+    std::u16string converted;
+    Utils::UtfConverter::Utf8ToUtf16(text, converted);
+    return converted;
+}
+
+bool EnsurePrivateDir(const std::string& path) {
+    return mkdir(path.c_str(), S_IRWXU) == 0 || Utils::FileUtil::FileExist(path.c_str());
+}
+
+}  // namespace DodazOreduz::Speech::Asr::FstUtils
