@@ -1,17 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <iterator>
-#include <sstream>
-
-#include "support/files.h"
-#include "support/test_paths.h"
 #include "toolkit/hmm/context_dependency.h"
 #include "toolkit/io/file_io.h"
+#include "toolkit/model_support.h"
 
-namespace kaldi {
+namespace kaldi::Testing {
 namespace {
-
-using namespace DodazOreduz::Testing;
 
 // Hands out one byte at a time, and can neither seek nor put back, like the stream of a decrypted tree.
 class ForwardOnlyBuffer : public std::streambuf {
@@ -38,13 +32,6 @@ void Read(const std::string& file, ContextDependency& tree) {
     tree.Read(in, binary);
 }
 
-std::string Written(const ContextDependency& tree, bool binary) {
-    std::ostringstream out;
-    InitKaldiOutputStream(out, binary);
-    tree.Write(out, binary);
-    return out.str();
-}
-
 int Answer(const ContextDependency& tree, const std::vector<int32>& window, int pdfClass) {
     int32 pdf = 0;
     return tree.Compute(window, pdfClass, &pdf) ? pdf : -1;
@@ -52,9 +39,7 @@ int Answer(const ContextDependency& tree, const std::vector<int32>& window, int 
 
 class Tree : public testing::TestWithParam<std::string> {
 protected:
-    static std::string File(const std::string& name) {
-        return ReadFile(ConformancePath("hmm/" + GetParam() + "/" + name));
-    }
+    static std::string File(const std::string& name) { return ConformanceFile("hmm/" + GetParam() + "/" + name); }
 
     ContextDependency mTree;
 };
@@ -64,24 +49,20 @@ INSTANTIATE_TEST_SUITE_P(Models, Tree, testing::Values("three_state", "chain", "
 
 TEST_P(Tree, AnswersAsKaldiDoes) {
     Read(File("tree.bin") + "\x03\x03\x03", mTree);  // with a cipher's padding
-    std::istringstream lines(File("contexts.txt"));
-    int queries = 0;
-    for (std::string line; std::getline(lines, line);) {
-        if (line.front() != '#') {
-            std::istringstream in(line);
-            const std::vector<int32> row{std::istream_iterator<int32>(in), {}};
-            EXPECT_EQ(Answer(mTree, {row.begin(), row.end() - 2}, row.end()[-2]), row.back()) << line;
-            ++queries;
-        }
+    const auto queries = ParseTable(File("contexts.txt"));
+    ASSERT_FALSE(queries.empty());
+    for (const std::vector<double>& query : queries) {
+        const std::vector<int32> row(query.begin(), query.end());  // window, pdf class, pdf
+        EXPECT_EQ(Answer(mTree, {row.begin(), row.end() - 2}, row.end()[-2]), row.back())
+            << testing::PrintToString(row);
     }
-    EXPECT_GT(queries, 0);
 }
 
 TEST_P(Tree, ConvertsBetweenItsFormsByteForByte) {
     Read(File("tree.bin"), mTree);
-    EXPECT_EQ(Written(mTree, false), File("tree.txt"));
+    EXPECT_EQ(Serialize(mTree, false), File("tree.txt"));
     Read(File("tree.txt"), mTree);
-    EXPECT_EQ(Written(mTree, true), File("tree.bin"));
+    EXPECT_EQ(Serialize(mTree, true), File("tree.bin"));
 }
 
 TEST_P(Tree, DamageIsAnErrorOrAnotherTree) {
@@ -102,7 +83,7 @@ TEST_P(Tree, DamageIsAnErrorOrAnotherTree) {
         }
     }
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(Written(mTree, true), file);
+    EXPECT_EQ(Serialize(mTree, true), file);
 }
 
 TEST(TreeForms, AnyDepthOfNestingIsRead) {
@@ -119,7 +100,7 @@ TEST(TreeForms, AnyDepthOfNestingIsRead) {
     ContextDependency tree;
     Read(text, tree);
     EXPECT_EQ(Answer(tree, {1}, 0), 7);
-    EXPECT_TRUE(Written(tree, false) == text);
+    EXPECT_TRUE(Serialize(tree, false) == text);
 }
 
 TEST(TreeForms, AnOldLengthTreeIsSkippedAndOddQuestionsHaveNoAnswer) {
@@ -136,4 +117,4 @@ TEST(TreeForms, AnOldLengthTreeIsSkippedAndOddQuestionsHaveNoAnswer) {
 }
 
 }  // namespace
-}  // namespace kaldi
+}  // namespace kaldi::Testing

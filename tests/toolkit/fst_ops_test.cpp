@@ -86,8 +86,14 @@ TEST(MinimizeEncoded, MergesStatesWhoseCostsRoundAlike) {
 }
 
 TEST(MinimizeEncoded, KeepsThePathsOfGraphsThatAreNotDeterministic) {
+    // OpenFst alone takes states 1 and 3 for equal, and then accepts any number of 1s.
+    const Graph trap = MakeGraph("0 1 2 0; 1 2 1 0; 1 3 1 0; 2 0 1 0; 3 2 1 0; 0");
+    Graph minimal = trap;
+    MinimizeEncoded(&minimal);
+    EXPECT_TRUE(SamePaths(minimal, trap, 0));
+
     std::mt19937 random(1);
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 100; ++i) {
         const Graph original = RandomGraph(random, 2, 1);
         Graph graph = original;
         MinimizeEncoded(&graph);

@@ -3,7 +3,6 @@
 #include <fst/relabel.h>
 
 #include <iterator>
-#include <map>
 #include <sstream>
 
 #include "support/files.h"
