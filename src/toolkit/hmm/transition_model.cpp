@@ -39,7 +39,11 @@ void TransitionModel::ReadTuples(std::istream& is, bool binary) {
     if (!triples && token != "<Tuples>") {
         FailOnToken("<Tuples>", token);
     }
-    for (int32 left = ReadCount(is, binary); left > 0; --left) {
+    const int32 count = ReadCount(is, binary);
+    // In either form an entry takes at least this many bytes.
+    constexpr int64 kLeastEntrySize = 6;
+    mTuples.reserve(StreamHolds(is, count, kLeastEntrySize) ? count : 0);
+    while (NumTransitionStates() < count) {
         Tuple tuple{};
         tuple.phone = ReadBasicType<int32>(is, binary);
         tuple.hmmState = ReadBasicType<int32>(is, binary);
@@ -66,6 +70,9 @@ void TransitionModel::NumberTransitions() {
     if (!std::all_of(mLogProbs.begin(), mLogProbs.end(), [](BaseFloat value) { return std::isfinite(value); })) {
         KALDI_ERROR("The transition model has a log-probability that is not finite");
     }
+    mFirstIdOfState.reserve(mTuples.size() + 1);
+    mStateOfId.reserve(numIds + 1);
+    mPdfOfId.reserve(numIds + 1);
     for (const Tuple& tuple : mTuples) {
         const auto state = static_cast<int32>(mFirstIdOfState.size());
         mFirstIdOfState.push_back(NumTransitionIds() + 1);

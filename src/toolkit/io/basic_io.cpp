@@ -1,8 +1,10 @@
 #include "toolkit/io/basic_io.h"
 
+#include <array>
 #include <charconv>
 #include <type_traits>
 
+#include "toolkit/io/bit_cast.h"
 #include "toolkit/io/error.h"
 
 namespace kaldi {
@@ -65,11 +67,16 @@ void WriteBare(std::ostream& os, const T* values, size_t count = 1) {
 
 template <typename T>
 T ReadBare(std::istream& is) {
-    T value;
-    if (!is.read(reinterpret_cast<char*>(&value), sizeof(T))) {
-        KALDI_ERROR("ReadBasicType: encountered end of stream.");
+    // Byte by byte from the buffer, as a transition model holds tens of thousands of numbers and read() is slow.
+    std::array<char, sizeof(T)> bytes;
+    for (char& byte : bytes) {
+        const int next = is ? is.rdbuf()->sbumpc() : kEof;
+        if (next == kEof) {
+            KALDI_ERROR("ReadBasicType: encountered end of stream.");
+        }
+        byte = static_cast<char>(next);
     }
-    return value;
+    return BitCast<T>(bytes);
 }
 
 template <typename T>
