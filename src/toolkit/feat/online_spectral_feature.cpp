@@ -5,7 +5,7 @@
 namespace kaldi {
 
 void OnlineSpectralFeature::AcceptWaveform(const float* samples, size_t count) {
-    std::copy_n(samples, count, mSamples.Append(static_cast<int64_t>(count)));
+    std::copy_n(samples, count, mSamples.Append(count));
     PowerSpectrum::Batch spectra;
     while (mSamples.End() - mSamples.Begin() >= kFrameLength) {
         const int64_t framesLeft = 1 + (mSamples.End() - mSamples.Begin() - kFrameLength) / kFrameShift;

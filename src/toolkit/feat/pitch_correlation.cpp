@@ -89,7 +89,7 @@ PitchCorrelator::PitchCorrelator() {
 }
 
 void PitchCorrelator::AcceptWaveform(const float* samples, size_t count) {
-    std::copy_n(samples, count, mInput.Append(static_cast<int64_t>(count)));
+    std::copy_n(samples, count, mInput.Append(count));
     if (mInput.End() >= kTaps) {
         Downsample((mInput.End() - kTaps) / kDecimation + 1);
     }

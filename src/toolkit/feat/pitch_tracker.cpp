@@ -26,10 +26,14 @@ CandidateVector CandidatePeriods() {
 }  // namespace
 
 PitchTracker::PitchTracker()
-    : mPeriods(CandidatePeriods()), mInterpolation(kNumPitchCandidates, kNumLags, [this](int candidate, int lag) {
-          const double seconds = mPeriods[candidate] - static_cast<double>(kFirstLag + lag) / kPitchSampleRate;
-          return WindowedSinc(seconds, kPitchSampleRate / 2.0, kInterpolationZeros) / kPitchSampleRate;
-      }) {}
+    : mPeriods(CandidatePeriods()),
+      mInterpolation(kNumPitchCandidates, kNumLags,
+                     [this](int candidate, int lag) {
+                         const double seconds =
+                             mPeriods[candidate] - static_cast<double>(kFirstLag + lag) / kPitchSampleRate;
+                         return WindowedSinc(seconds, kPitchSampleRate / 2.0, kInterpolationZeros) / kPitchSampleRate;
+                     }),
+      mFrames(kRevisionFrames + kRevisionFrames / 10) {}
 
 void PitchTracker::AcceptWaveform(const float* samples, size_t count) {
     mCorrelator.AcceptWaveform(samples, count);

@@ -8,11 +8,12 @@ namespace kaldi {
 namespace {
 
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
+constexpr size_t kUsualFramesHeld = 128;
 constexpr float kJumpPenalty = 0.1f;  // for a squared change of log pitch
 
 }  // namespace
 
-PitchViterbi::PitchViterbi() {
+PitchViterbi::PitchViterbi() : mCosts(kUsualFramesHeld) {
     const float unitCost = static_cast<float>(std::pow(std::log(kPitchCandidateRatio), 2)) * kJumpPenalty;
     for (size_t i = 0; i < mJumpCosts.size(); ++i) {
         const int length = static_cast<int>(i) - kLast;

@@ -11,43 +11,38 @@ namespace kaldi {
 template <typename T>
 class SlidingBuffer {
 public:
+    // Room that is reserved costs nothing until it is used, and saves moving the items to ever larger blocks.
+    explicit SlidingBuffer(size_t expectedRoom = 0) { mItems.reserve(expectedRoom); }
+
     int64_t Begin() const { return mBegin; }
-    int64_t End() const { return mEnd; }
+    int64_t End() const { return mOrigin + static_cast<int64_t>(mItems.size()); }
 
     T& operator[](int64_t index) { return mItems[index - mOrigin]; }
     const T& operator[](int64_t index) const { return mItems[index - mOrigin]; }
 
     // Adds items for the caller to fill, and may move the others.
-    T* Append(int64_t count = 1) {
-        if (mEnd - mOrigin + count > static_cast<int64_t>(mItems.size())) {
-            MakeRoom(count);
-        }
-        mEnd += count;
-        return mItems.data() + (mEnd - count - mOrigin);
-    }
-
-    void DiscardBefore(int64_t index) { mBegin = std::clamp(index, mBegin, mEnd); }
-
-    // Starts a new sequence.
-    void Clear() { mOrigin = mBegin = mEnd = 0; }
-
-private:
-    // Leaves a third of the room free, so that each item is moved only a few times.
-    void MakeRoom(int64_t count) {
-        if (mBegin > mOrigin) {
-            std::copy(mItems.begin() + (mBegin - mOrigin), mItems.begin() + (mEnd - mOrigin), mItems.begin());
+    T* Append(size_t count = 1) {
+        // Waiting until half of the items are discarded moves each about once.
+        if (mBegin - mOrigin >= End() - mBegin) {
+            mItems.erase(mItems.begin(), mItems.begin() + (mBegin - mOrigin));
             mOrigin = mBegin;
         }
-        const auto needed = static_cast<size_t>(mEnd - mBegin + count);
-        if (needed + needed / 2 > mItems.size()) {
-            mItems.resize(2 * needed);
-        }
+        mItems.resize(mItems.size() + count);
+        return mItems.data() + (mItems.size() - count);
     }
 
+    void DiscardBefore(int64_t index) { mBegin = std::clamp(index, mBegin, End()); }
+
+    // Starts a new sequence.
+    void Clear() {
+        mItems.clear();
+        mOrigin = mBegin = 0;
+    }
+
+private:
     std::vector<T> mItems;
     int64_t mOrigin = 0;  // the index of mItems[0]
     int64_t mBegin = 0;
-    int64_t mEnd = 0;
 };
 
 }  // namespace kaldi

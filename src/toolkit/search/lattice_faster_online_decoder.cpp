@@ -12,9 +12,38 @@ namespace {
 // No token costs more. Tests against a cut-off are written so that NaN fails them too, whatever a damaged model scores.
 constexpr float kHighestCost = std::numeric_limits<float>::max();
 
-float NthLowest(std::vector<float>* costs, size_t rank) {
-    std::nth_element(costs->begin(), costs->begin() + rank, costs->end());
-    return (*costs)[rank];
+int32_t CountUpTo(const std::vector<float>& costs, float limit) {
+    int32_t count = 0;
+    for (const float cost : costs) {
+        count += cost <= limit;
+    }
+    return count;
+}
+
+// The cost that sorting would put at this rank. Bisection only counts, which is faster here than partitioning.
+float NthLowest(const std::vector<float>& costs, int32_t rank, float lowest, float highest) {
+    float below = lowest;
+    int32_t numBelow = CountUpTo(costs, below);
+    if (numBelow > rank) {
+        return lowest;
+    }
+    for (float above = highest; numBelow < rank;) {
+        const float middle = below / 2 + above / 2;
+        if (!(below < middle && middle < above)) {
+            break;
+        }
+        if (const int32_t count = CountUpTo(costs, middle); count <= rank) {
+            below = middle;
+            numBelow = count;
+        } else {
+            above = middle;
+        }
+    }
+    float next = highest;
+    for (const float cost : costs) {
+        next = std::min(next, cost > below ? cost : highest);
+    }
+    return next;
 }
 
 }  // namespace
@@ -94,39 +123,39 @@ void LatticeFasterOnlineDecoder::DecodeFrame(DecodableInterface* decodable) {
 
 LatticeFasterOnlineDecoder::Cutoff LatticeFasterOnlineDecoder::GetCutoff() {
     const TokenId first = mHistory.NewestBegin();
-    mCosts.resize(mHistory.NumTokens() - first);
-    float bestCost = kInfiniteCost;
+    const int32_t count = mHistory.NumTokens() - first;
+    mCosts.resize(count);
+    float lowest = kInfiniteCost;
+    float highest = -kInfiniteCost;
     TokenId best = kNoToken;
-    for (size_t i = 0; i < mCosts.size(); ++i) {
-        mCosts[i] = mHistory[first + i].best.cost;
-        if (mCosts[i] < bestCost) {
-            bestCost = mCosts[i];
-            best = first + i;
-        }
+    for (int32_t i = 0; i < count; ++i) {
+        const float cost = mCosts[i] = mHistory[first + i].best.cost;
+        best = cost < lowest ? first + i : best;
+        lowest = std::min(lowest, cost);
+        highest = std::max(highest, cost);
     }
-    const auto limitedTo = [&](float cost) { return Cutoff{cost, cost - bestCost + mConfig.beam_delta, best}; };
+    const auto limitedTo = [&](float cost) { return Cutoff{cost, cost - lowest + mConfig.beam_delta, best}; };
 
     // Counting shows whether a limit applies, so the costs are ranked only when one does.
-    const float beamCutoff = bestCost + mConfig.beam;
-    const auto numInBeam =
-        std::count_if(mCosts.begin(), mCosts.end(), [beamCutoff](float cost) { return cost <= beamCutoff; });
+    const float beamCutoff = lowest + mConfig.beam;
+    const int32_t numInBeam = CountUpTo(mCosts, beamCutoff);
     if (numInBeam > mConfig.max_active) {
-        if (const float cost = NthLowest(&mCosts, mConfig.max_active); cost < beamCutoff) {
+        if (const float cost = NthLowest(mCosts, mConfig.max_active, lowest, beamCutoff); cost < beamCutoff) {
             return limitedTo(cost);
         }
     } else if (numInBeam <= mConfig.min_active) {
-        const auto rank = static_cast<size_t>(mConfig.min_active);
-        return limitedTo(rank < mCosts.size() ? NthLowest(&mCosts, rank) : kInfiniteCost);
+        return limitedTo(count > mConfig.min_active ? NthLowest(mCosts, mConfig.min_active, beamCutoff, highest)
+                                                    : kInfiniteCost);
     }
     return {beamCutoff, mConfig.beam, best};
 }
 
 // Returns whether the state's token is new or has become cheaper.
-inline bool LatticeFasterOnlineDecoder::FindOrAddToken(StateId state, const TokenStep& step) {
+inline bool LatticeFasterOnlineDecoder::FindOrAddToken(StateId state, TokenStep step) {
     TokenId& token = mTokenOfState[state];
     if (token == kNoToken) {
         token = mHistory.NumTokens();
-        mHistory.AddToken({state, step});
+        mHistory.AddToken(state, step);
         return true;
     }
     if (step.cost < mHistory[token].best.cost) {
@@ -170,7 +199,7 @@ float LatticeFasterOnlineDecoder::ProcessEmitting(const Scores& logLikelihood) {
             const TokenStep step = {from, mGraph.IndexOf(arc), acousticCost, cost};
             FindOrAddToken(arc.nextstate, step);
             if (mConfig.keep_alternatives) {
-                mHistory.AddLink({mTokenOfState[arc.nextstate], step});
+                mHistory.AddLink(mTokenOfState[arc.nextstate], step);
             }
         }
     }
@@ -184,10 +213,7 @@ void LatticeFasterOnlineDecoder::ProcessNonemitting(float cutoff) {
             mQueue.push_back(mTokenOfState[state]);
         }
     };
-    mQueue.clear();
-    for (TokenId token = mHistory.NewestBegin(); token < mHistory.NumTokens(); ++token) {
-        enqueue(mHistory[token].state);
-    }
+    QueueEpsilonSources();
     // Despite its wording this also appears when tokens live but none has an epsilon arc.
     if (mQueue.empty() && !std::exchange(mWarned, true)) {
         KALDI_WARNING("Error, no surviving tokens: frame is ", NumFramesDecoded() - 1);
@@ -197,7 +223,7 @@ void LatticeFasterOnlineDecoder::ProcessNonemitting(float cutoff) {
     for (size_t next = 0; next < mQueue.size(); ++next) {
         const TokenId from = mQueue[next];
         mQueued[mHistory[from].state] = false;
-        ForEachEpsilonStep(from, cutoff, [&](StateId state, const TokenStep& step) {
+        ForEachEpsilonStep(from, cutoff, [&](StateId state, TokenStep step) {
             if (FindOrAddToken(state, step)) {
                 enqueue(state);
             }
@@ -206,12 +232,24 @@ void LatticeFasterOnlineDecoder::ProcessNonemitting(float cutoff) {
 
     // Links are made last, when the costs that they record no longer change.
     for (TokenId token = mHistory.NewestBegin(); mConfig.keep_alternatives && token < mHistory.NumTokens(); ++token) {
-        ForEachEpsilonStep(token, cutoff, [this](StateId state, const TokenStep& step) {
-            mHistory.AddLink({mTokenOfState[state], step});
-        });
+        ForEachEpsilonStep(token, cutoff,
+                           [this](StateId state, TokenStep step) { mHistory.AddLink(mTokenOfState[state], step); });
     }
     for (TokenId token = mHistory.NewestBegin(); token < mHistory.NumTokens(); ++token) {
         mTokenOfState[mHistory[token].state] = kNoToken;
+    }
+}
+
+void LatticeFasterOnlineDecoder::QueueEpsilonSources() {
+    mQueue.resize(mHistory.NumTokens() - mHistory.NewestBegin());
+    size_t count = 0;
+    for (TokenId token = mHistory.NewestBegin(), end = mHistory.NumTokens(); token < end; ++token) {
+        mQueue[count] = token;
+        count += !mGraph.EpsilonArcs(mHistory[token].state).empty();
+    }
+    mQueue.resize(count);
+    for (const TokenId token : mQueue) {
+        mQueued[mHistory[token].state] = true;
     }
 }
 

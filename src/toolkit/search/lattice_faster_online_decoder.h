@@ -95,9 +95,10 @@ private:
     template <typename Scores>
     float ProcessEmitting(const Scores& logLikelihood);
     void ProcessNonemitting(float cutoff);
+    void QueueEpsilonSources();
     template <typename Visitor>
     void ForEachEpsilonStep(TokenId from, float cutoff, const Visitor& visit) const;
-    bool FindOrAddToken(StateId state, const TokenStep& step);
+    bool FindOrAddToken(StateId state, TokenStep step);
     void AfterPruning(TokenHistory::PruneResult result);
 
     // lattice_faster_online_decoder_results.cpp

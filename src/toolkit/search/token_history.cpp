@@ -5,6 +5,14 @@
 
 namespace kaldi {
 
+TokenHistory::TokenHistory(bool keepLinks, float latticeBeam) : mKeepLinks(keepLinks), mLatticeBeam(latticeBeam) {
+    // Growing to this size step by step would touch twice the memory, at every start of a recognition.
+    constexpr size_t kUsualTokens = 32768;
+    mTokens.reserve(kUsualTokens);
+    mExtraCosts.reserve(kUsualTokens);
+    mNewIds.reserve(kUsualTokens);
+}
+
 void TokenHistory::Clear() {
     mLists.clear();
     mTokens.clear();
@@ -39,7 +47,12 @@ TokenHistory::PruneResult TokenHistory::PruneFinal(const std::vector<float>& ext
     mExtraCosts.resize(mTokens.size(), 0.0f);
     std::transform(extraCosts.begin(), extraCosts.end(), mExtraCosts.begin() + NewestBegin(),
                    [this](float cost) { return cost <= mLatticeBeam ? cost : kInfiniteCost; });
-    Follow(NumLists() - 1, NumLists() - 1);
+    const int32_t newest = NumLists() - 1;
+    if (mKeepLinks) {
+        FollowLinks(newest, newest);
+    } else {
+        FollowBestSteps(newest, newest);
+    }
     mNumPrunedLists = 0;
     return PruneBack(0, 0);
 }
@@ -66,8 +79,12 @@ bool TokenHistory::UpdateExtraCosts(int32_t list, float delta) {
         mOldExtraCosts.assign(begin, end);
     }
     std::fill(begin, end, kInfiniteCost);
-    Follow(list + 1, list);
-    Follow(list, list);
+    if (mKeepLinks) {
+        FollowLinks(list + 1, list);
+        FollowLinks(list, list);
+    } else {
+        FollowBestSteps(list + 1, list);
+    }
     return firstTime || !std::equal(begin, end, mOldExtraCosts.begin(),
                                     [delta](float now, float before) { return std::abs(now - before) <= delta; });
 }
@@ -77,31 +94,27 @@ float TokenHistory::ExtraCost(const TokenLink& link) const {
     return cost <= mLatticeBeam ? cost : kInfiniteCost;
 }
 
-// Lowers the extra costs of one list by the ways that lead from it into the same or the next one.
-void TokenHistory::Follow(int32_t toList, int32_t fromList) {
-    if (mKeepLinks) {
-        FollowLinks(toList, Begin(fromList), End(fromList));
-    } else {
-        FollowBestSteps(toList, Begin(fromList), End(fromList));
-    }
-}
-
-void TokenHistory::FollowLinks(int32_t toList, TokenId fromBegin, TokenId fromEnd) {
+// Lowers the extra costs of one list by the links that lead from it into the same or the next one.
+void TokenHistory::FollowLinks(int32_t toList, int32_t fromList) {
+    const TokenId fromBegin = Begin(fromList);
+    const TokenId fromEnd = End(fromList);
     // Within a list one link can lower the token that another leads to.
-    const bool sameList = Begin(toList) == fromBegin;
     for (bool again = true; again;) {
         again = false;
         for (size_t i = LinksBegin(toList + 1); i-- > LinksBegin(toList);) {
             const TokenId from = mLinks[i].step.from;
             if (from >= fromBegin && from < fromEnd && ExtraCost(mLinks[i]) < mExtraCosts[from]) {
                 mExtraCosts[from] = ExtraCost(mLinks[i]);
-                again = sameList;
+                again = toList == fromList;
             }
         }
     }
 }
 
-void TokenHistory::FollowBestSteps(int32_t toList, TokenId fromBegin, TokenId fromEnd) {
+// Saves the tokens of one list that lie on the best path to a surviving token of the same or the next one.
+void TokenHistory::FollowBestSteps(int32_t toList, int32_t fromList) {
+    const TokenId fromBegin = Begin(fromList);
+    const TokenId fromEnd = End(fromList);
     const TokenId end = End(toList);
     for (TokenId token = Begin(toList); token < end; ++token) {
         if (mExtraCosts[token] == kInfiniteCost) {

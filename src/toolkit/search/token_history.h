@@ -38,14 +38,15 @@ class TokenHistory {
 public:
     // With `keepLinks` the search records all ways into a token, and those within `latticeBeam` of a best path stay.
     // Without, only the best paths to the newest tokens do.
-    TokenHistory(bool keepLinks, float latticeBeam) : mKeepLinks(keepLinks), mLatticeBeam(latticeBeam) {}
+    TokenHistory(bool keepLinks, float latticeBeam);
 
     void Clear();
     void StartList();
 
-    // Both add to the newest list.
-    void AddToken(const Token& token) { mTokens.push_back(token); }
-    void AddLink(const TokenLink& link) { mLinks.push_back(link); }
+    // Both add to the newest list. They fill the record where it lies, as copying one just written stalls the
+    // processor.
+    void AddToken(StateId state, TokenStep step) { mTokens.emplace_back() = {state, step}; }
+    void AddLink(TokenId to, TokenStep step) { mLinks.emplace_back() = {to, step}; }
 
     int32_t NumLists() const { return static_cast<int32_t>(mLists.size()); }
     TokenId NumTokens() const { return static_cast<TokenId>(mTokens.size()); }
@@ -85,9 +86,8 @@ private:
 
     PruneResult PruneBack(int32_t oldestList, float delta);
     bool UpdateExtraCosts(int32_t list, float delta);
-    void Follow(int32_t toList, int32_t fromList);
-    void FollowLinks(int32_t toList, TokenId fromBegin, TokenId fromEnd);
-    void FollowBestSteps(int32_t toList, TokenId fromBegin, TokenId fromEnd);
+    void FollowLinks(int32_t toList, int32_t fromList);
+    void FollowBestSteps(int32_t toList, int32_t fromList);
     void Compact(int32_t firstList);
 
     bool mKeepLinks;
