@@ -20,7 +20,8 @@ public:
         StateId nextstate;
     };
 
-    // Throws a toolkit error if the graph has no start state or has an epsilon cycle of negative cost.
+    // Takes arcs as sound as fst::ReadFstKaldi leaves them. Throws a toolkit error if the graph has no start state or
+    // has an epsilon cycle of negative cost.
     explicit DecodingGraph(const fst::StdVectorFst& graph);
 
     // Reads a plain file with fst::ReadFstKaldi, and throws as that does too.
