@@ -1,5 +1,6 @@
 #include "decoder/composite_decoder_factory.h"
 
+#include "decoder/e2e_decoder.h"
 #include "decoder/mxc_tdnn_nnet2_decoder.h"
 #include "decoder/tdnn_nnet3_decoder.h"
 #include "utils/log.h"
@@ -19,6 +20,8 @@ std::shared_ptr<AsrDecoder> CompositeDecoderFactory::CreateDecoder(DecoderType t
             return MakeSharedNoThrow<MxcTdnnNnet2Decoder>(decoderId, channel, channelNum);
         case kDecoderTdnnNnet3:
             return MakeSharedNoThrow<TdnnNnet3Decoder>(decoderId, channel, channelNum);
+        case kDecoderE2E:
+            return MakeSharedNoThrow<E2EDecoder>(decoderId, channel, channelNum);
         case kDecoderReserved:
         case kDecoderConformer:
             return nullptr;

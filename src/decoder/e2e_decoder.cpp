@@ -114,7 +114,8 @@ bool E2EDecoder::InitDecoder(std::shared_ptr<LocalAsrEngineParams> params) {
         return false;
     }
     mInited = true;
-    mSelfDefWakeup = !GetSelfDefWakeupWords(mResourceConfigs.mOnlineLexiconResPath + "/" + ResName::kWakeupWord).empty();
+    mSelfDefWakeup =
+        !GetSelfDefWakeupWords(mResourceConfigs.mOnlineLexiconResPath + "/" + ResName::kWakeupWord).empty();
     ASR_LOGI("E2E init Decoder success,%{public}u, %{public}u, %{public}d", mModelType, mLastStateSize, mSelfDefWakeup);
     return true;
 }

@@ -43,7 +43,8 @@ void SlideWindowDecoder::MfccCompute(const unsigned char* bytes, unsigned size) 
     for (size_t i = 0; i < size / sizeof(int16_t); ++i) {
         int16_t sample;
         std::memcpy(&sample, bytes + i * sizeof sample, sizeof sample);
-        mShiftMem.push_back(static_cast<int16_t>(std::clamp<int64_t>(int64_t{sample} * mOwner.mGain, INT16_MIN, INT16_MAX)));
+        mShiftMem.push_back(
+            static_cast<int16_t>(std::clamp<int64_t>(int64_t{sample} * mOwner.mGain, INT16_MIN, INT16_MAX)));
         if (mShiftMem.size() == kUnitSamples) {
             MfccRun();
             mShiftMem.clear();
