@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "audio_tape.h"
+#include "dodaz_asr/asr_engine.h"
+#include "engine_monitor.h"
+
+// An engine for one scene, fed from files. Failures are thrown, with a text for the user.
+//
+// WriteAudio drops what does not fit the engine's queue, and what is still queued when a run ends. So the writes keep
+// step with the engine, and each run starts a little before the point at which the one before it stopped listening.
+class Recognizer {
+public:
+    Recognizer(const std::string& resources, int scene);
+
+    // Prints a line for each result.
+    void Recognize(const std::string& file);
+
+private:
+    using Engine = DodazOreduz::Speech::Asr::AsrEngine;
+
+    // These decode from the block `first` until the run ends, and tell where to go on if audio remains.
+    std::optional<size_t> RunByLevels(AudioTape& tape, size_t first);
+    std::optional<size_t> RunOneQueue(AudioTape& tape, size_t first);
+
+    void RunByClock(AudioTape& tape);
+
+    void Start(const std::string& file);
+    void Write(unsigned char* bytes, size_t count);
+    void MarkEnd();
+
+    const int mScene;
+    const std::shared_ptr<EngineMonitor> mMonitor = std::make_shared<EngineMonitor>();
+    const std::unique_ptr<Engine, void (*)(Engine*)> mEngine;
+};
