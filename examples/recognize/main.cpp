@@ -1,5 +1,8 @@
 // A small host: prints what the engine recognises in WAV files or on standard input.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdlib>
 #include <iostream>
@@ -38,6 +41,31 @@ struct Options {
     std::string resources;
     std::optional<int> scene;
     std::vector<std::string> files;
+};
+
+// The library writes to standard error, also about quite ordinary things. Unless its log was asked for, that is
+// discarded while this object lives.
+class QuietEngine {
+public:
+    QuietEngine() {
+        const int discard = std::getenv("DODAZ_ASR_LOG") == nullptr ? open("/dev/null", O_WRONLY) : -1;
+        if (discard >= 0) {
+            mStandardError = dup(STDERR_FILENO);
+            dup2(discard, STDERR_FILENO);
+            close(discard);
+        }
+    }
+    QuietEngine(const QuietEngine&) = delete;
+    QuietEngine& operator=(const QuietEngine&) = delete;
+    ~QuietEngine() {
+        if (mStandardError >= 0) {
+            dup2(mStandardError, STDERR_FILENO);
+            close(mStandardError);
+        }
+    }
+
+private:
+    int mStandardError = -1;
 };
 
 int ParseScene(const std::string& text) {
@@ -89,14 +117,13 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // On a desktop the engine logs to standard error, and it warns of quite ordinary things.
-    setenv("DODAZ_ASR_LOG", "off", /*overwrite=*/0);
     try {
         const Options options = ParseOptions({argv + 1, argv + argc});
         if (options.help) {
             std::cout << kHelp;
             return 0;
         }
+        const QuietEngine quiet;
         Recognizer recognizer(options.resources, *options.scene);
         for (const std::string& file : options.files) {
             recognizer.Recognize(file);
