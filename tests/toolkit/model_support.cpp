@@ -21,6 +21,10 @@ std::vector<std::string> ConformanceFolders(const std::string& relative) {
     return names;
 }
 
+std::string VectorFile(const std::string& relative) {
+    return DodazOreduz::Testing::ReadFile(DodazOreduz::Testing::TestDataPath("conformance/" + relative));
+}
+
 std::vector<std::vector<double>> ParseTable(const std::string& text) {
     std::vector<std::vector<double>> table;
     std::istringstream lines(text);

@@ -21,6 +21,9 @@ namespace kaldi::Testing {
 std::string ConformanceFile(const std::string& relative);
 std::vector<std::string> ConformanceFolders(const std::string& relative);
 
+// A file of the repository's own vectors, for tests that know its content and so cannot take another set.
+std::string VectorFile(const std::string& relative);
+
 // The rows of numbers in a text, without its comment lines.
 std::vector<std::vector<double>> ParseTable(const std::string& text);
 

@@ -21,10 +21,6 @@ using DodazOreduz::Testing::TestDataPath;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-std::string VectorFile(const std::string& name) {
-    return ReadFile(TestDataPath("conformance/nnet2/" + name));
-}
-
 std::string NetworkText(const std::vector<std::string>& components) {
     std::string text = Concat("<Nnet> <NumComponents> ", components.size(), " <Components> ");
     for (const std::string& component : components) {
@@ -65,7 +61,7 @@ TEST(Nnet2Model, SampleGivesKaldisLogPosteriorsInEveryForm) {
 }
 
 TEST(Nnet2Model, HalfPrecisionNarrowsParametersAndPriorsOnly) {
-    const auto model = Parse<Model<AmNnet>>(VectorFile("activations/model.mdl"));
+    const auto model = Parse<Model<AmNnet>>(VectorFile("nnet2/activations/model.mdl"));
     const std::string bytes = Serialize(model, true, true);
     EXPECT_EQ(bytes.find(Serialize(model.transitions, true) + "<Half> <Nnet> <NumComponents> \4"), 0u);
     EXPECT_THAT(bytes, ::testing::EndsWith("</Nnet> " + Serialize(model.acoustic.Priors(), true, true).substr(2)));
@@ -81,8 +77,8 @@ TEST(Nnet2Model, HalfPrecisionNarrowsParametersAndPriorsOnly) {
     EXPECT_EQ(sums(half), sums(model));
 
     const std::string text = Serialize(model, false, true);
-    EXPECT_EQ(Replaced(text, "<Half> ", ""), VectorFile("activations/model.txt"));
-    EXPECT_TRUE(Serialize(Parse<Model<AmNnet>>(text, true), true) == VectorFile("activations/model.mdl"));
+    EXPECT_EQ(Replaced(text, "<Half> ", ""), VectorFile("nnet2/activations/model.txt"));
+    EXPECT_TRUE(Serialize(Parse<Model<AmNnet>>(text, true), true) == VectorFile("nnet2/activations/model.mdl"));
     EXPECT_EQ(Serialize(Nnet(), true, true),
               "\0B<Half> <Nnet> <NumComponents> \4\0\0\0\0<Components> </Components> </Nnet> "s);
 }
@@ -135,7 +131,7 @@ TEST(Nnet2Model, DropoutStaysRandomAndKeepsTheMean) {
 TEST(NnetComputer, RowsKeptFromEarlierBatchesChangeNoResult) {
     std::mt19937 random(1);
     for (const std::string name : {"tdnn", "mixture", "blocks", "old_fields", "activations"}) {
-        const auto model = Parse<Model<AmNnet>>(VectorFile(name + "/model.mdl"));
+        const auto model = Parse<Model<AmNnet>>(VectorFile("nnet2/" + name + "/model.mdl"));
         const Nnet& nnet = model.acoustic.GetNnet();
         Matrix<float> stream(1000, nnet.InputDim());
         std::generate(stream.Data(), stream.RowData(stream.NumRows()), [&] { return random() % 200 / 100.0f - 1; });
@@ -196,9 +192,9 @@ protected:
         return 0.1f * std::log(probability / mModel.acoustic.Priors()(mModel.transitions.TransitionIdToPdf(1)));
     }
 
-    Model<AmNnet> mModel = Parse<Model<AmNnet>>(VectorFile("tdnn/model.mdl"));
-    MatrixFeatures mFeatures{Parse<Matrix<float>>(VectorFile("tdnn/input.mat"))};
-    const Matrix<float> mFullRate = Parse<Matrix<float>>(VectorFile("tdnn/loglikes.mat"));
+    Model<AmNnet> mModel = Parse<Model<AmNnet>>(VectorFile("nnet2/tdnn/model.mdl"));
+    MatrixFeatures mFeatures{Parse<Matrix<float>>(VectorFile("nnet2/tdnn/input.mat"))};
+    const Matrix<float> mFullRate = Parse<Matrix<float>>(VectorFile("nnet2/tdnn/loglikes.mat"));
     DecodableNnet2OnlineOptions mOptions;
 };
 
@@ -217,7 +213,7 @@ TEST_F(Nnet2Decodable, SkipFrameServesTwoFramesWithEachRow) {
 }
 
 TEST_F(Nnet2Decodable, SkipFrameLeavesOtherShapesAtFullRate) {
-    mModel = Parse<Model<AmNnet>>(Replaced(VectorFile("tdnn/model.txt"), "[ -2 2 ]", "[ -1 2 ]"));
+    mModel = Parse<Model<AmNnet>>(Replaced(VectorFile("nnet2/tdnn/model.txt"), "[ -2 2 ]", "[ -1 2 ]"));
     const Matrix<float> expected = Scores();
     g_skip_frame = true;
     EXPECT_TRUE(Near(Scores(), expected, 0));
@@ -299,7 +295,7 @@ TEST_F(Nnet2Decodable, RefusesWhatDoesNotFit) {
     EXPECT_THAT(ErrorOf([&] { Make(); }), HasSubstr("38 network outputs and 37 priors"));
     mModel.acoustic.Priors().Resize(0);
     EXPECT_THAT(ErrorOf([&] { Make(); }), HasSubstr("Priors in neural network not set up"));
-    mModel.transitions = Parse<TransitionModel>(ReadFile(TestDataPath("conformance/hmm/chain/transition_model.bin")));
+    mModel.transitions = Parse<TransitionModel>(VectorFile("hmm/chain/transition_model.bin"));
     EXPECT_THAT(ErrorOf([&] { Make(); }), HasSubstr("31 pdfs, 38 network outputs"));
 }
 

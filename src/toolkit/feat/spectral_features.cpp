@@ -7,6 +7,7 @@
 
 #include "toolkit/feat/banded_matrix.h"
 #include "toolkit/io/error.h"
+#include "toolkit/matrix/dct.h"
 
 namespace kaldi {
 namespace {
@@ -82,9 +83,8 @@ BandedMatrix LifteredDct(int numCepstra, int numBins) {
     if (numCepstra < 1 || numCepstra > numBins) {
         KALDI_ERROR("Bad number of cepstra: ", numCepstra, " from ", numBins, " mel bins");
     }
-    return BandedMatrix(numCepstra, numBins, [numBins](int k, int bin) {
-        return Lifter(k) * std::sqrt((k == 0 ? 1.0 : 2.0) / numBins) * std::cos(M_PI * k * (bin + 0.5) / numBins);
-    });
+    return BandedMatrix(numCepstra, numBins,
+                        [numBins](int k, int bin) { return Lifter(k) * DctWeight(k, bin, numBins); });
 }
 
 class MfccComputer final : public SpectralComputer {

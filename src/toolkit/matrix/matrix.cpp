@@ -54,6 +54,20 @@ void Matrix<Real>::Resize(int32 rows, int32 cols, MatrixResizeType type) {
 }
 
 template <typename Real>
+SubMatrix<Real> Matrix<Real>::AppendRows(int32 count) {
+    Resize(this->mRows + count, this->mCols, kUndefined);
+    return this->RowRange(this->mRows - count, count);
+}
+
+template <typename Real>
+void Matrix<Real>::DropFirstRows(int32 count) {
+    if (count > 0) {
+        std::copy(this->RowData(count), this->RowData(this->mRows), this->mData);
+        this->mRows -= count;
+    }
+}
+
+template <typename Real>
 void Matrix<Real>::Swap(Matrix* other) noexcept {
     mStorage.swap(other->mStorage);
     std::swap(this->mData, other->mData);

@@ -85,6 +85,10 @@ public:
     // With kUndefined and the same number of columns, the rows that remain keep their values.
     void Resize(int32 rows, int32 cols, MatrixResizeType type = kSetZero);
 
+    // For a matrix that serves as a queue of rows. The new rows, which are returned, have undefined values.
+    SubMatrix<Real> AppendRows(int32 count);
+    void DropFirstRows(int32 count);
+
     void Swap(Matrix* other) noexcept;
 
     // Reads a record of either width or a compressed one, or with `add` adds it. `half` must be what the writer was

@@ -11,8 +11,14 @@ namespace kaldi {
 
 using FloatRows = MatrixBase<BaseFloat>;
 
-// The widest layer that a model may have. It bounds the buffers that a damaged file can ask for.
+// The widest layer that a model may have, and the most frames that it may look back or ahead. They bound the buffers
+// that a damaged file can ask for.
 constexpr int32 kMaxLayerDim = 1 << 16;
+constexpr int32 kMaxContext = 500;
+
+constexpr bool IsOffset(int64 frames) {
+    return frames >= -kMaxContext && frames <= kMaxContext;
+}
 
 constexpr bool IsLayerDim(int64 dim) {
     return dim > 0 && dim <= kMaxLayerDim;

@@ -172,7 +172,12 @@ void DctComponent::Fields(Archive& archive) {
 }
 
 void DctComponent::Prepare() {
-    mBasis = DctBasis(mKeepDim, mDctDim);
+    mBasis.Resize(mKeepDim, mDctDim);
+    for (int32 k = 0; k < mKeepDim; ++k) {
+        for (int32 i = 0; i < mDctDim; ++i) {
+            mBasis(k, i) = static_cast<BaseFloat>(DctWeight(k, i, mDctDim));
+        }
+    }
 }
 
 }  // namespace kaldi::nnet2

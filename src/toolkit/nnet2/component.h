@@ -11,9 +11,6 @@ namespace kaldi::nnet2 {
 
 class Archive;
 
-// The most frames that a network may look back or ahead. It bounds the buffers that a damaged file can ask for.
-constexpr int32 kMaxContext = 500;
-
 // One step of an nnet2 network. Each is either a RowComponent or a SplicingComponent.
 class Component {
 public:

@@ -52,7 +52,7 @@ int32 DecodableNnet2Online::NumFramesReady() const {
     if (!mOptions.pad_input) {
         return std::max(0, ready - mLeftContext - mRightContext);
     }
-    return ready > 0 && mFeatures.IsLastFrame(ready - 1) ? ready : std::max(0, ready - mRightContext);
+    return HasEnded(mFeatures) ? ready : std::max(0, ready - mRightContext);
 }
 
 void DecodableNnet2Online::ComputeBatch(int32 firstFrame) {
@@ -62,7 +62,8 @@ void DecodableNnet2Online::ComputeBatch(int32 firstFrame) {
     }
     const int32 frames = std::min(ready - firstFrame, mOptions.max_nnet_batch_size);
     const int32 begin = mOptions.pad_input ? firstFrame - mLeftContext : firstFrame;
-    FetchFeatures(begin, mLeftContext + frames + mRightContext);
+    // The context is fetched afresh for every batch, as its pitch may have been revised.
+    GetPaddedFrames(&mFeatures, begin, mLeftContext + frames + mRightContext, &mInput);
 
     mEndFrame = mFirstFrame;  // no batch, should the computation fail
     const bool halfRate = mComputer && mComputer->SupportsHalfRate() && g_skip_frame.load(std::memory_order_relaxed);
@@ -75,15 +76,6 @@ void DecodableNnet2Online::ComputeBatch(int32 firstFrame) {
     mRateShift = halfRate ? 1 : 0;
     mFirstFrame = firstFrame;
     mEndFrame = firstFrame + (mScores.NumRows() << mRateShift);
-}
-
-// The context is fetched afresh for every batch, as its pitch may have been revised.
-void DecodableNnet2Online::FetchFeatures(int32 begin, int32 rows) {
-    const int32 lastReady = mFeatures.NumFramesReady() - 1;
-    mInput.Resize(rows, mFeatures.Dim(), kUndefined);
-    for (int32 row = 0; row < rows; ++row) {
-        mFeatures.GetFrame(std::clamp(begin + row, 0, lastReady), mInput.RowData(row));
-    }
 }
 
 void DecodableNnet2Online::ComputeExternally(int32 rows) {

@@ -41,7 +41,6 @@ public:
 
 private:
     void ComputeBatch(int32 firstFrame);
-    void FetchFeatures(int32 begin, int32 rows);
     void ComputeExternally(int32 rows);
 
     const TransitionModel& mTransitions;

@@ -4,6 +4,7 @@
 
 #include "toolkit/io/basic_io.h"
 #include "toolkit/io/error.h"
+#include "toolkit/matrix/row_ops.h"
 
 namespace kaldi::nnet2 {
 

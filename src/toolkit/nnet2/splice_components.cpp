@@ -7,13 +7,6 @@
 #include "toolkit/nnet2/archive.h"
 
 namespace kaldi::nnet2 {
-namespace {
-
-bool IsOffset(int32 offset) {
-    return offset >= -kMaxContext && offset <= kMaxContext;
-}
-
-}  // namespace
 
 bool SplicingComponent::IsConsistent() const {
     return !mContext.empty() && IsOffset(mContext.front()) && IsOffset(mContext.back()) &&
