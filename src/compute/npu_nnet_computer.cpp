@@ -1,6 +1,7 @@
 #include "compute/npu_nnet_computer.h"
 
 #include <chrono>
+#include <exception>
 #include <string>
 #include <utility>
 
@@ -209,7 +210,13 @@ bool NpuNnetComputer::HandleMsg(Message& message) {
         return false;
     }
     const int timeoutMs = message.mArg1;
-    const int ret = message.mId == kLoad ? NpuLoadSync(timeoutMs) : NpuRunSync(timeoutMs);
+    int ret = kNnetFailure;
+    try {
+        ret = message.mId == kLoad ? NpuLoadSync(timeoutMs) : NpuRunSync(timeoutMs);
+    } catch (const std::exception& e) {
+        // Nobody above this thread could catch it.
+        ASR_LOGE("Npu process error, e: %{public}s", e.what());
+    }
 
     const std::lock_guard lock(mAsyncMutex);
     mAsyncResult = ret;

@@ -85,5 +85,17 @@ TEST_F(EncryptedModel, ScoresLikeThePlainOneIfLoadedFromMemory) {
     EXPECT_EQ(Compute({{3, 4}}), kNnetFailure);
 }
 
+TEST_F(EncryptedModel, RunningOutOfMemoryOnTheExecutorsThreadFailsTheLoad) {
+    WriteModel("a model");
+    mConfig.init_type_ = 1;
+    mConfig.load_async_ = true;
+    mConfig.nnet_decrypt_config_.is_encrypted_ = true;
+    mConfig.nnet_decrypt_config_.file_decryptor_ = [](const std::string&, uint32_t&) -> std::shared_ptr<char> {
+        throw std::bad_alloc();
+    };
+    ASSERT_EQ(Open(), kNnetSuccess);
+    EXPECT_EQ(Compute({{3, 4}}), kNnetFailure);
+}
+
 }  // namespace
 }  // namespace DodazOreduz::Speech::Utils

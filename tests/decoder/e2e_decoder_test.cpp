@@ -8,6 +8,7 @@
 
 #include "config/local_asr_engine_params.h"
 #include "config/model_config.h"
+#include "decoder/composite_decoder_factory.h"
 #include "frontend/mfcc_processor.h"
 #include "frontend/silence_detector.h"
 #include "postprocess/post_processor.h"
@@ -143,7 +144,7 @@ protected:
     VeLqConfParams& mConf = mParams->e2e_decoder_conf_;
     DecExtFunction mExt;
     std::shared_ptr<RunRecord> mRun;
-    std::shared_ptr<AsrDecoder> mDecoder = std::make_shared<E2EDecoder>(kId, kChannel);
+    std::shared_ptr<AsrDecoder> mDecoder = CompositeDecoderFactory::CreateDecoder(kDecoderE2E, kId, kChannel, 1);
 };
 
 Samples Speech(int ms) {
