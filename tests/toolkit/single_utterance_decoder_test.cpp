@@ -1,8 +1,11 @@
 #include <malloc.h>
 
+#include <future>
+
 #include "sample_decoder.h"
 #include "toolkit/search/compact_lattice.h"
 #include "toolkit/search/online_endpoint.h"
+#include "toolkit/search/single_utterance_nnet3_decoder.h"
 
 namespace kaldi::Testing {
 namespace {
@@ -151,6 +154,95 @@ TEST_F(Nnet2Decoder, MemoryStaysLevelOnALongStream) {
     }
     // Four bytes more for each of these 11,000 frames would be seen.
     EXPECT_LT(heapInUse() - settled, 32 * 1024);
+}
+
+class Nnet3Decoder : public testing::Test {
+protected:
+    // Compares with a plain search over the scores that Kaldi computed from the same audio.
+    void ExpectPathOfKaldisScores() {
+        TableDecodable scores(ReadRows(ConformancePath("nnet3/tdnn/loglikes_from_audio.mat")), &mModel.transitions);
+        LatticeFasterOnlineDecoder search(mGraph, {});
+        search.InitDecoding();
+        search.AdvanceDecoding(&scores);
+        Lattice expected;
+        search.GetBestPath(&expected, true);
+
+        Lattice path;
+        mDecoder.FinalizeDecoding();
+        mDecoder.GetBestPath(true, &path, nullptr);
+        EXPECT_EQ(ToPath(path).ids, ToPath(expected).ids);
+        EXPECT_NEAR(ToPath(path).weight.Total(), ToPath(expected).weight.Total(), 1e-2);
+    }
+
+    const Model<nnet3::AmNnetSimple> mModel =
+        Parse<Model<nnet3::AmNnetSimple>>(ConformanceFile("nnet3/tdnn/model.mdl"));
+    const nnet3::DecodableNnetSimpleLoopedInfo mInfo{{}, mModel.acoustic};
+    const DecodingGraph mGraph{ConformancePath("graph/three_state/HCLG.fst")};
+    const std::vector<float> mAudio = ReadAudio(ConformancePath("features/short.wav"));
+    OnlineNnet2FeaturePipeline mFeatures{DefaultFeatures()};
+    SingleUtteranceNnet3DecoderExt mDecoder{{}, mModel.transitions, mInfo, mGraph, &mFeatures};
+};
+
+TEST_F(Nnet3Decoder, DecodesAStream) {
+    CompactLattice lattice;
+    EXPECT_THAT(ErrorOf([&] { mDecoder.GetLattice(true, &lattice, nullptr); }), HasSubstr("decoded no frames"));
+    for (size_t begin = 0; begin < mAudio.size(); begin += kChunk) {
+        mFeatures.AcceptWaveform(kSampleRate, &mAudio[begin], std::min(kChunk, mAudio.size() - begin));
+        mDecoder.AdvanceDecoding();
+    }
+    mFeatures.InputFinished();
+    mDecoder.AdvanceDecoding();
+    EXPECT_EQ(mDecoder.NumFramesNnetComputed(), 0);
+    ExpectPathOfKaldisScores();
+}
+
+TEST_F(Nnet3Decoder, TheNetworkMayRunBesideTheSearch) {
+    const auto computeBesideSearch = [this] {
+        const int32_t ready = mDecoder.NumFramesReady();
+        auto network = std::async(std::launch::async, [&] {
+            while (mDecoder.NumFramesNnetComputed() < ready) {
+                mDecoder.NnetComputing();
+            }
+        });
+        while (network.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            mDecoder.AdvanceDecodingByNnetComputed();
+        }
+        network.get();
+        mDecoder.AdvanceDecodingByNnetComputed();
+        EXPECT_EQ(BaseAndCount(mDecoder).second, ready);
+    };
+    for (size_t begin = 0; begin < mAudio.size(); begin += kChunk) {
+        mFeatures.AcceptWaveform(kSampleRate, &mAudio[begin], std::min(kChunk, mAudio.size() - begin));
+        computeBesideSearch();
+    }
+    mFeatures.InputFinished();
+    computeBesideSearch();
+    ExpectPathOfKaldisScores();
+}
+
+TEST_F(Nnet3Decoder, ResetsMoveTheBaseFrameThroughTheStream) {
+    DecodeUntil(100, mAudio, &mFeatures, &mDecoder);
+    mDecoder.ResetDecoding();
+    DecodeUntil(300, mAudio, &mFeatures, &mDecoder);
+    EXPECT_EQ(BaseAndCount(mDecoder), std::make_pair(100, 300));
+    mDecoder.ResetDecoding(200);
+    EXPECT_EQ(BaseAndCount(mDecoder), std::make_pair(200, 200));
+}
+
+TEST_F(Nnet3Decoder, EndPointsAreTimedInSubsampledFrames) {
+    nnet3::NnetSimpleLoopedComputationOptions options;
+    options.frame_subsampling_factor = 3;
+    const nnet3::DecodableNnetSimpleLoopedInfo info(options, mModel.acoustic);
+    OnlineNnet2FeaturePipeline features(DefaultFeatures());
+    SingleUtteranceNnet3DecoderExt decoder({}, mModel.transitions, info, mGraph, &features);
+    Feed(mAudio, &features, [&] { decoder.AdvanceDecoding(); });
+
+    const float seconds = static_cast<float>(mAudio.size()) / kSampleRate;
+    OnlineEndpointConfig config;
+    config.rule5.min_utterance_length = seconds - 0.1f;
+    EXPECT_TRUE(decoder.EndpointDetected(config));
+    config.rule5.min_utterance_length = seconds + 0.1f;
+    EXPECT_FALSE(decoder.EndpointDetected(config));
 }
 
 }  // namespace

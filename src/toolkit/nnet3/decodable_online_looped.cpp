@@ -81,18 +81,28 @@ void DecodableNnetLoopedOnlineBase::DeleteLogs(int32 count) {
 }
 
 BaseFloat DecodableNnetLoopedOnlineBase::Score(int32 frame, int32 pdf) {
-    std::unique_lock lock(mRetainedMutex, std::defer_lock);
-    if (mExternal) {
-        lock.lock();
-    } else {
-        while (frame >= mBaseFrame + mRetained.NumRows()) {
-            AdvanceChunk();
-        }
+    if (const BaseFloat* row = ScoreRow(frame)) {
+        return row[pdf];
     }
+    const std::lock_guard lock(mRetainedMutex);
+    return RetainedRow(frame)[pdf];
+}
+
+const BaseFloat* DecodableNnetLoopedOnlineBase::ScoreRow(int32 frame) {
+    if (mExternal) {
+        return nullptr;
+    }
+    while (frame >= mBaseFrame + mRetained.NumRows()) {
+        AdvanceChunk();
+    }
+    return RetainedRow(frame);
+}
+
+const BaseFloat* DecodableNnetLoopedOnlineBase::RetainedRow(int32 frame) const {
     if (frame < mBaseFrame || frame >= mBaseFrame + mRetained.NumRows()) {
         KALDI_ERROR("Frame ", frame, " is not among the ", mRetained.NumRows(), " retained from frame ", mBaseFrame);
     }
-    return mRetained(frame - mBaseFrame, pdf);
+    return mRetained.RowData(frame - mBaseFrame);
 }
 
 bool DecodableNnetLoopedOnlineBase::NextChunkIsReady() const {

@@ -55,8 +55,11 @@ protected:
 
     // Raises a toolkit error for a frame that is gone or cannot be had yet.
     BaseFloat Score(int32 frame, int32 pdf);
+    // The same for all pdfs. Null in external mode, where the computing thread may move the rows.
+    const BaseFloat* ScoreRow(int32 frame);
 
 private:
+    const BaseFloat* RetainedRow(int32 frame) const;
     bool NextChunkIsReady() const;
     void ComputeChunk();
     void AdvanceChunk();
@@ -89,6 +92,7 @@ public:
     BaseFloat LogLikelihood(int32 frame, int32 index) override {
         return Score(frame, mTransitions.TransitionIdToPdf(index));
     }
+    FrameScores ScoresOf(int32 frame) override { return {ScoreRow(frame), mTransitions.PdfsOfTransitionIds()}; }
     int32 NumIndices() const override { return mTransitions.NumTransitionIds(); }
 
 private:
