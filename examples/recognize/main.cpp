@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr char kHelp[] = R"(Usage: recognize --resources DIR --scene N FILE...
+constexpr char kHelp[] = R"(Usage: recognize --resources DIR --scene N [--phrase TEXT] FILE...
 
 Prints one line of JSON for each result: the engine's own, with "file" added. A run ends with a word or a pause,
 and the next one goes on from there, so a file can give many lines.
@@ -24,6 +24,7 @@ and the next one goes on from there, so a file can give many lines.
   --resources DIR  the resource directory; the build makes one in build/release/resources
   --scene N        401 wake word, 1 incoming-call commands, 6 call-answer phrases, 7 enrolment recordings;
                    402 to 409 and 419 are further wake-word scenes
+  --phrase TEXT    a wake word of your own for a wake-word scene, such as 你好小明; it is enrolled first
   --help           this text
 
 DODAZ_ASR_LOG=error, warning or info shows the engine's log.
@@ -40,6 +41,7 @@ struct Options {
     bool help = false;
     std::string resources;
     std::optional<int> scene;
+    std::optional<std::string> phrase;
     std::vector<std::string> files;
 };
 
@@ -95,6 +97,8 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
             options.resources = value();
         } else if (argument == "--scene") {
             options.scene = ParseScene(value());
+        } else if (argument == "--phrase") {
+            options.phrase = value();
         } else if (argument.size() > 1 && argument[0] == '-') {
             throw UsageError("unknown option " + argument);
         } else {
@@ -107,6 +111,9 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
     }
     if (!options.scene) {
         throw UsageError("--scene is missing");
+    }
+    if (options.phrase && !DodazOreduz::Speech::Asr::IsKeywordScene(*options.scene)) {
+        throw UsageError("--phrase needs a wake-word scene");
     }
     if (options.files.empty()) {
         throw UsageError("no file is given");
@@ -124,7 +131,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         const QuietEngine quiet;
-        Recognizer recognizer(options.resources, *options.scene);
+        Recognizer recognizer(options.resources, *options.scene, options.phrase);
         for (const std::string& file : options.files) {
             recognizer.Recognize(file);
         }

@@ -22,6 +22,8 @@ constexpr size_t kUnsearchedBlocks = InBlocks(400);
 // What is heard again when a run may have ended in the middle of a phrase.
 constexpr size_t kPhraseBlocks = InBlocks(3000);
 
+constexpr char kModel[] = "/mdl/nnet2/acoustic.mdl";
+
 constexpr size_t kFrameMs = 10;
 constexpr int kLongestWaitMs = 10000;
 
@@ -31,7 +33,7 @@ bool HasWord(const Json::Value& result) {
 
 }  // namespace
 
-Recognizer::Recognizer(const std::string& resources, int scene)
+Recognizer::Recognizer(const std::string& resources, int scene, const std::optional<std::string>& phrase)
     : mScene(scene), mEngine(CreateAsrEngine(), &DestroyAsrEngine) {
     if (!mEngine) {
         throw std::runtime_error("cannot create an engine");
@@ -39,15 +41,18 @@ Recognizer::Recognizer(const std::string& resources, int scene)
     Json::Value params;
     params["scenario_type"] = scene;
     params["res_path"] = resources;
-    params["lexicon_path"] = resources;
+    params["lexicon_path"] = phrase ? mLexicon.emplace().Path() : resources;
     params["data_path"] = resources;
-    params["acousticsModel"] = resources + "/mdl/nnet2/acoustic.mdl";
+    params["acousticsModel"] = resources + kModel;
     params["channel_cnt"] = 1;
     mEngine->SetListener(mMonitor);
     if (mEngine->InitEngine(params.toStyledString()) != kSuccess) {
         throw std::runtime_error("cannot initialise the engine");
     }
     mMonitor->WaitUntilInitialized();
+    if (phrase) {
+        Enroll(resources, *phrase);
+    }
 
     if (scene == kSceneEnrollment) {
         // RunOneQueue cannot tell where a run has ended, so no pause may end one.
@@ -55,6 +60,23 @@ Recognizer::Recognizer(const std::string& resources, int scene)
         waits["vad_front_wait_ms"] = kLongestWaitMs;
         waits["vad_end_wait_ms"] = kLongestWaitMs;
         mEngine->SetParameter(waits.toStyledString());
+    }
+}
+
+void Recognizer::Enroll(const std::string& resources, const std::string& phrase) {
+    LexiconInfo request;
+    request.mEnroll = true;
+    request.mEnrollWords = {phrase};
+    request.mScene = mScene;
+    request.mUpdateIndex = 8;  // Scenes above 407 need one; this one names the graph set that they start with.
+    request.mLexiconPath = mLexicon->Path();
+    request.mResPath = resources + "/condict/";
+    request.cmdFileName = "instructions.txt";
+    request.modelPath = resources + kModel;
+    request.unencryptedCmd = true;
+    request.unencryptedTree = true;
+    if (!mEngine->UpdateLexiconSync(request)) {
+        throw std::runtime_error("cannot enrol \"" + phrase + "\"; are its words in the dictionaries?");
     }
 }
 

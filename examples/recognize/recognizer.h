@@ -7,6 +7,7 @@
 #include "audio_tape.h"
 #include "dodaz_asr/asr_engine.h"
 #include "engine_monitor.h"
+#include "temp_folder.h"
 
 // An engine for one scene, fed from files. Failures are thrown, with a text for the user.
 //
@@ -14,13 +15,16 @@
 // step with the engine, and each run starts a little before the point at which the one before it stopped listening.
 class Recognizer {
 public:
-    Recognizer(const std::string& resources, int scene);
+    // A phrase, for a keyword scene, takes the place of the resources' own wake word.
+    Recognizer(const std::string& resources, int scene, const std::optional<std::string>& phrase);
 
     // Prints a line for each result.
     void Recognize(const std::string& file);
 
 private:
     using Engine = DodazOreduz::Speech::Asr::AsrEngine;
+
+    void Enroll(const std::string& resources, const std::string& phrase);
 
     // These decode from the block `first` until the run ends, and tell where to go on if audio remains.
     std::optional<size_t> RunByLevels(AudioTape& tape, size_t first);
@@ -33,6 +37,7 @@ private:
     void MarkEnd();
 
     const int mScene;
+    std::optional<TempFolder> mLexicon;  // Holds the graph of an enrolled phrase.
     const std::shared_ptr<EngineMonitor> mMonitor = std::make_shared<EngineMonitor>();
     const std::unique_ptr<Engine, void (*)(Engine*)> mEngine;
 };
