@@ -1,7 +1,5 @@
 #include "npu/network.h"
 
-#include <cblas.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -54,14 +52,29 @@ Matrix Zeros(size_t rows, size_t columns) {
     return {rows, columns, std::vector<float>(rows * columns)};
 }
 
+// Not through BLAS: the serial OpenBLAS is unsafe for concurrent calls, and the engine's lock on it is out of reach.
+float Dot(const float* a, const float* b, size_t size) {
+    constexpr size_t kLanes = 8;
+    float lanes[kLanes] = {};
+    size_t done = 0;
+    for (; done + kLanes <= size; done += kLanes) {
+        for (size_t lane = 0; lane < kLanes; ++lane) {
+            lanes[lane] += a[done + lane] * b[done + lane];
+        }
+    }
+    return std::inner_product(a + done, a + size, b + done, std::accumulate(lanes, lanes + kLanes, 0.0f));
+}
+
 Matrix Affine(const Matrix& in, const std::vector<float>& parameters) {
     Require(parameters.size() % (in.columns + 1) == 0);
     Matrix out = Zeros(in.rows, parameters.size() / (in.columns + 1));
+    const float* biases = parameters.data() + parameters.size() - out.columns;
     for (size_t row = 0; row < out.rows; ++row) {
-        std::copy(parameters.end() - out.columns, parameters.end(), &out.values[row * out.columns]);
+        for (size_t column = 0; column < out.columns; ++column) {
+            out.values[row * out.columns + column] =
+                biases[column] + Dot(&in.values[row * in.columns], &parameters[column * in.columns], in.columns);
+        }
     }
-    cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, in.rows, out.columns, in.columns, 1.0f, in.values.data(),
-                in.columns, parameters.data(), in.columns, 1.0f, out.values.data(), out.columns);
     return out;
 }
 
