@@ -140,7 +140,7 @@ TEST_F(AudioIntake, AStreamIsScaledByTheGivenPeakHoweverItIsCutUntilTheNextRun) 
 TEST_F(AudioIntake, TheDecodeModeSetsTheLagThatIsAllowed) {
     Init(2);
     Write(mIntake, std::string(101 * kChunkBytes, '\0'));
-    const std::tuple<int, uint32_t, bool> cases[] = {{0, 0, true},   {0, 1, false}, {0, 200, false},
+    const std::tuple<int, uint32_t, bool> cases[] = {{0, 0, true},  {0, 1, false},  {0, 200, false},
                                                      {1, 97, true}, {1, 98, false}, {2, 0, false}};
     for (const auto& [mode, chunksDone, delayed] : cases) {
         mExt.mDecodeMode = mode;
@@ -164,9 +164,8 @@ TEST_F(AudioIntake, ChasingUpKeepsOnlyTheNewestChunk) {
 }
 
 TEST_F(AudioIntake, AChunkIsAWholeNumberOfSampleBuffers) {
-    const std::tuple<int, int, uint32_t> cases[] = {{200, 1, 6400},  {79, 0, 1280}, {2000, 1, 64000},
-                                                    {200, 2, 12800}, {39, 1, 0},    {2001, 1, 0},
-                                                    {1001, 2, 0},    {-200, 1, 0}};
+    const std::tuple<int, int, uint32_t> cases[] = {{200, 1, 6400}, {79, 0, 1280}, {2000, 1, 64000}, {200, 2, 12800},
+                                                    {39, 1, 0},     {2001, 1, 0},  {1001, 2, 0},     {-200, 1, 0}};
     for (const auto& [ms, channels, bytes] : cases) {
         Intake intake;
         intake.SetDataChannelNum(channels);

@@ -136,7 +136,9 @@ TEST_F(TdnnDecoderTest, ThePostProcessorOrALongResultEndsTheRun) {
     EXPECT_THAT(OfEachStep(&PostProcessInfo::fedFrames), ElementsAre(40, 40)) << "nothing more is decoded";
 
     for (const auto& [bytes, buffersTaken] : {std::pair(60, 50u), {61, 12u}}) {
-        Init().answer = [size = bytes](const PostProcessInfo& info) { return std::string(info.isResult ? 0 : size, 'x'); };
+        Init().answer = [size = bytes](const PostProcessInfo& info) {
+            return std::string(info.isResult ? 0 : size, 'x');
+        };
         Decode(mDecoder, Voice(50));
         EXPECT_EQ(BuffersTaken(), buffersTaken);
     }

@@ -67,9 +67,8 @@ TEST_F(WordPhoneIndexerTest, SplitsAListIntoItsPronunciations) {
 TEST_F(WordPhoneIndexerTest, RefusesWordsThatHaveNoList) {
     ASSERT_TRUE(Load(IndexBytes(5, {0, -1, 2, INT32_MAX, 1}, {4, -2})));
     const std::pair<int, const char*> cases[] = {
-        {-1, "invalid params, word id is -1"}, {5, "invalid params, word id is 5"},
-        {1, "pointer is out of range"},        {2, "pointer is out of range"},
-        {3, "pointer is out of range"},        {4, "first element -2 invalid"},
+        {-1, "invalid params, word id is -1"}, {5, "invalid params, word id is 5"}, {1, "pointer is out of range"},
+        {2, "pointer is out of range"},        {3, "pointer is out of range"},      {4, "first element -2 invalid"},
     };
     for (const auto& [wordId, message] : cases) {
         const LogCapture log;

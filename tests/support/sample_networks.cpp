@@ -59,7 +59,7 @@ void WriteField(std::ostream& os, const std::string& token, Value value) {
 
 void WriteNnet3Component(std::ostream& os, const Component& layer) {
     const auto* affine = dynamic_cast<const AffineTransform*>(&layer);
-    const std::string type(affine != nullptr                   ? "FixedAffineComponent"
+    const std::string type(affine != nullptr                    ? "FixedAffineComponent"
                            : layer.Type() == "SoftmaxComponent" ? "LogSoftmaxComponent"
                                                                 : layer.Type());
     kaldi::WriteToken(os, true, "<" + type + ">");
