@@ -60,12 +60,15 @@ TEST_F(CompositeMember, Nnet2SendsEachWakeUpAtOnceAndGoesOn) {
     ASSERT_TRUE(decoder.InitDecoder(mParams));
     Decode(decoder, ClipPcm("wake_1.wav") + ClipPcm("other_1.wav") + ClipPcm("wake_2.wav"));
 
-    const std::vector<Json::Value> wakeups = Results("wakeup");
-    ASSERT_EQ(wakeups.size(), 2u);
+    // The final result repeats the last match, with a score that wakes nobody.
+    std::vector<Json::Value> wakeups = Results("wakeup");
+    ASSERT_EQ(wakeups.size(), 3u);
+    EXPECT_EQ(wakeups.back()["score"], 0.0);
+    wakeups.pop_back();
     for (const Json::Value& result : wakeups) {
         EXPECT_EQ(std::tuple(result["word"], result["channel"], result["DecoderId"]), std::tuple("小棠小棠", 1, 3));
     }
-    EXPECT_EQ(Results("unconfident").size(), 1u) << "only the final result";
+    EXPECT_THAT(Results("unconfident"), IsEmpty());
     EXPECT_THAT(Events().Events(kAsrEventLevel), IsEmpty());
     EXPECT_LE(Events().Events(kAsrEventPartialResult).size(), 1u);
 }
