@@ -1,5 +1,7 @@
 #include "engine/decoder_factory.h"
 
+#include "composite/mxc_decoder_composite.h"
+#include "composite/phone_decoder_composite.h"
 #include "decoder/tdnn_nnet2_decoder.h"
 #include "utils/log.h"
 #include "utils/make_shared.h"
@@ -16,6 +18,12 @@ std::shared_ptr<AsrDecoder> DecoderFactory::CreateDecoder(DecoderType type) {
     switch (type) {
         case kDecoderTdnnNnet2:
             decoder = MakeSharedNoThrow<TdnnNnet2Decoder>();
+            break;
+        case kDecoderMxcComposite:
+            decoder = MakeSharedNoThrow<MxcDecoderComposite>();
+            break;
+        case kDecoderPhoneComposite:
+            decoder = MakeSharedNoThrow<PhoneDecoderComposite>();
             break;
         default:
             ASR_LOGE("unknown decoder type %{public}d", static_cast<int>(type));

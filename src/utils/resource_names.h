@@ -11,6 +11,7 @@ inline constexpr char kSceneConfigExt[] = "config_ext.json";
 inline constexpr char kGrammar[] = "config.bnf";
 inline constexpr char kDictDir[] = "/condict/";
 inline constexpr char kNnet2Model[] = "/mdl/nnet2/acoustic.mdl";
+inline constexpr char kBoundaryModel[] = "/kws2_acousticsModel3.pb";  // Beside the acoustic model.
 inline constexpr char kFstDir[] = "/fst/";
 inline constexpr char kModelDir[] = "/mdl";
 inline constexpr char kPhones[] = "/phones.txt";
