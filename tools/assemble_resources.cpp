@@ -40,10 +40,12 @@ void AddConfigurations(const Folders& folders) {
     Copy(folders.out + ResName::kWakeupConfig, folders.out + ResName::kWakeupConfigUser);
 }
 
-void AddModel(const Folders& folders) {
+void AddModels(const Folders& folders) {
+    const std::string source = folders.data + "/model/final.mdl";
     const std::string model = folders.out + ResName::kNnet2Model;
     CreateParent(model);
-    ConvertModel(folders.data + "/model/final.mdl", model, ModelForm::kHalf);
+    ConvertModel(source, model, ModelForm::kHalf);
+    ConvertModelWithoutPitch(source, fs::path(model).parent_path() += ResName::kBoundaryModel, ModelForm::kHalf);
 }
 
 void Require(bool done, const std::string& what) {
@@ -105,7 +107,7 @@ void AddWakeupGraphs(const Folders& folders) {
 
 void Assemble(const Folders& folders) {
     AddConfigurations(folders);
-    AddModel(folders);
+    AddModels(folders);
     AddDictionaries(folders);
     AddCommandGraphs(folders);
     AddWakeupGraphs(folders);

@@ -5,13 +5,36 @@
 
 #include "toolkit/hmm/transition_model.h"
 #include "toolkit/io/file_io.h"
+#include "toolkit/nnet2/affine_components.h"
 #include "toolkit/nnet2/am_nnet.h"
+#include "toolkit/nnet2/splice_components.h"
 #include "utils/atomic_file.h"
 #include "utils/version_control.h"
 
 namespace DodazOreduz::Tools {
+namespace {
 
-void ConvertModel(const std::string& from, const std::string& to, ModelForm form) {
+using kaldi::nnet2::Nnet;
+
+// They are the last features of each frame.
+void DropPitchInputs(Nnet& nnet) {
+    constexpr int kPitchFeatures = 3;
+    auto& splice = dynamic_cast<kaldi::nnet2::SpliceComponent&>(nnet.GetComponent(0));
+    auto& weights = dynamic_cast<kaldi::nnet2::AffineTransform&>(nnet.GetComponent(1)).LinearParams();
+    const int frames = static_cast<int>(splice.Context().size());
+    const int oldDim = splice.InputDim();
+    const int newDim = oldDim - kPitchFeatures;
+
+    kaldi::Matrix<float> kept(weights.NumRows(), frames * newDim);
+    for (int frame = 0; frame < frames; ++frame) {
+        kept.ColRange(frame * newDim, newDim).CopyFromMat(weights.ColRange(frame * oldDim, newDim));
+    }
+    weights = std::move(kept);
+    splice.SetInputDim(newDim);
+    nnet.Check();
+}
+
+void Convert(const std::string& from, const std::string& to, ModelForm form, void (*edit)(Nnet&)) {
     kaldi::TransitionModel transitions;
     kaldi::nnet2::AmNnet model;
     try {
@@ -22,6 +45,7 @@ void ConvertModel(const std::string& from, const std::string& to, ModelForm form
     } catch (const std::runtime_error&) {
         throw std::runtime_error("cannot read " + from + " as a full-precision nnet2 model");
     }
+    edit(model.GetNnet());
 
     const bool binary = form != ModelForm::kText;
     std::ostringstream bytes;
@@ -34,6 +58,16 @@ void ConvertModel(const std::string& from, const std::string& to, ModelForm form
     if (!Speech::Utils::WriteFileAtomically(to, bytes.str())) {
         throw std::runtime_error("cannot write " + to);
     }
+}
+
+}  // namespace
+
+void ConvertModel(const std::string& from, const std::string& to, ModelForm form) {
+    Convert(from, to, form, [](Nnet&) {});
+}
+
+void ConvertModelWithoutPitch(const std::string& from, const std::string& to, ModelForm form) {
+    Convert(from, to, form, DropPitchInputs);
 }
 
 }  // namespace DodazOreduz::Tools

@@ -10,4 +10,8 @@ enum class ModelForm { kText, kBinary, kHalf };
 // Throws if it cannot.
 void ConvertModel(const std::string& from, const std::string& to, ModelForm form);
 
+// The same for a model that begins with a splice and an affine transform, which loses its weights for the pitch
+// features. That is no match for a model trained without them, but will do as a boundary model.
+void ConvertModelWithoutPitch(const std::string& from, const std::string& to, ModelForm form);
+
 }  // namespace DodazOreduz::Tools
