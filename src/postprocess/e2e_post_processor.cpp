@@ -64,6 +64,7 @@ bool E2EPostProcessor::CanDecide(size_t outputNum, uint32_t channelNum) const {
 E2EPostProcessor::Decision E2EPostProcessor::GetDecodeResult(const float* outputs) const {
     const Probabilities probabilities = Softmax(outputs, Conf().E2EOutDimension);
     Decision decision;
+    decision.judged = true;
     for (const E2EOutJudge& judge : Conf().out_judges_) {
         if (!judge.word.empty() && probabilities[judge.index] > decision.score) {
             decision.bestClass = judge.index;

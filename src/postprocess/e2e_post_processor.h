@@ -27,6 +27,10 @@ protected:
         int32_t bestClass = 0;  // The likeliest class that stands for a word.
         double score = 0.0;     // Its probability.
         bool detected = false;  // The probability exceeds the class's threshold.
+        bool judged = false;    // False if the outputs were refused.
+
+        // A refused step asks for no report, though its score of 0 may reach the threshold of a filler class.
+        bool Reaches(float reportThres) const { return judged && score >= reportThres; }
     };
 
     virtual void GenerateKwsResult(std::string& out, uint32_t decoderId, int32_t channel, uint32_t chunkCount) = 0;

@@ -124,12 +124,28 @@ void KaldiScoreMatcher::GetAllTargetWords(const std::vector<int32_t>& wordIds) {
 bool KaldiScoreMatcher::ReadPath(const kaldi::Lattice* bestPath) {
     const bool withGraphCost = mEngineParams->judge_params_.graph_cost_enable_;
     const int lastRun = GetPhonemeScore(bestPath, mResource->mTransModel, withGraphCost, mRuns);
-    mBoundary = FindWordBoundary(mRuns, mSilenceBound);
+    mBoundary = {};
+    mPhoneList.clear();
+    for (const PhonemeScore& run : mRuns) {
+        UpdatePhonemeAndFrameNum(run);
+    }
     if (lastRun == 0) {
         return false;
     }
     mSpans = SplitSpansByLongSilence(mRuns, mResource->mSilIds, mScoreJudge->GetLongSilBtwWords());
     return !mSpans.empty();
+}
+
+// A run of speech joins the phone list and extends the word boundary.
+void KaldiScoreMatcher::UpdatePhonemeAndFrameNum(const PhonemeScore& run) {
+    if (run.phone <= mSilenceBound) {
+        return;
+    }
+    if (mPhoneList.empty()) {
+        mBoundary.startFrame = run.start;
+    }
+    mBoundary.endFrame = run.end;
+    mPhoneList.push_back(run.phone);
 }
 
 // Appends the words whose scores from the last GetMatchedWord exceed the word threshold.
@@ -352,16 +368,6 @@ bool KaldiScoreMatcher::MatchPhoneme(const PhonemeScore& run, bool isConsonant, 
 void KaldiScoreMatcher::GetWordsInfo(WordsInfo& info) {
     info.boundary = mBoundary;
     info.score = std::exchange(mTopScore, 0.0f);
-}
-
-std::vector<int32_t> KaldiScoreMatcher::GetPhoneList() const {
-    std::vector<int32_t> phones;
-    for (const PhonemeScore& run : mRuns) {
-        if (run.phone > mSilenceBound) {
-            phones.push_back(run.phone);
-        }
-    }
-    return phones;
 }
 
 std::vector<std::string> KaldiScoreMatcher::GetRunTexts() const {

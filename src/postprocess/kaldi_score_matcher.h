@@ -56,8 +56,8 @@ public:
 
     // These three describe the last path that held a target word.
     void GetWordsInfo(WordsInfo& info);
-    std::vector<int32_t> GetPhoneList() const;     // Without the silences.
-    std::vector<std::string> GetRunTexts() const;  // With them.
+    const std::vector<int32_t>& GetPhoneList() const { return mPhoneList; }  // Without the silences.
+    std::vector<std::string> GetRunTexts() const;                            // With them.
 
     // True once after the beginning of the wake word was heard. Ask once for each chunk: when the chunk time-out has
     // passed, it may be heard anew.
@@ -101,6 +101,7 @@ private:
     bool CheckParamValid(const std::vector<int32_t>& wordIds) const;
     void GetAllTargetWords(const std::vector<int32_t>& wordIds);
     bool ReadPath(const kaldi::Lattice* bestPath);
+    void UpdatePhonemeAndFrameNum(const PhonemeScore& run);
     int CalcMatchedWordsNum(Pass pass, std::vector<MatchedWord>& results);
     void CalcLowThresMatchedWords(const ScoreMatcherInfo& info, std::vector<MatchedWord>& results);
     void PreWakeupProc();
@@ -131,6 +132,7 @@ private:
     std::vector<PhoneSpan> mSpans;
     std::vector<Pronunciation> mPronunciations;
     std::vector<WordScore> mWordScores;
+    std::vector<int32_t> mPhoneList;
     WordBoundary mBoundary;
     int mUnconfNum = 0;  // In the last word that reached a score.
 

@@ -61,7 +61,7 @@ void MxcPostProcessor::GetCustomizeResult(const Decision& decision, const E2EOut
     }
     entry[ResultKey::kReportWithWakeup] = decision.detected ? 1u : 0u;  // A number here, a bool from the TDNN members.
     entry[ResultKey::kReportType] = ModelKind::kE2E;
-    entry[ResultKey::kReportResult] = decision.score >= cloudThres[decision.bestClass];
+    entry[ResultKey::kReportResult] = decision.Reaches(cloudThres[decision.bestClass]);
     entry[ResultKey::kReportWord] = judge.word;
 }
 

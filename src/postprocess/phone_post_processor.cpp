@@ -50,7 +50,7 @@ void PhonePostProcessor::GenerateKwsResult(std::string& out, uint32_t /*decoderI
 
 void PhonePostProcessor::GetCustomizeResult(const E2EOutJudge& judge, Json::Value& result) const {
     const auto thres = static_cast<float>(Conf().e2e_report_delta_ + judge.threshold);
-    result[ResultKey::kReportResult] = std::abs(thres) < kNoReportThres ? mDecision.detected : mDecision.score >= thres;
+    result[ResultKey::kReportResult] = std::abs(thres) < kNoReportThres ? mDecision.detected : mDecision.Reaches(thres);
     result[ResultKey::kReportWord] = judge.word;
 }
 

@@ -1,6 +1,7 @@
 #include "postprocess/phone_runs.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "toolkit/hmm/transition_model.h"
 #include "toolkit/search/lattice.h"
@@ -43,6 +44,20 @@ int ParsePhonemeScoreFromLattice(const kaldi::Lattice& path, const kaldi::Transi
     return static_cast<int>(runs.size()) - 1;
 }
 
+bool IsSilence(const PhonemeScore& run, const std::vector<int>& silIds) {
+    return std::binary_search(silIds.begin(), silIds.end(), run.phone);
+}
+
+PhoneSpan FindNonsilSpan(size_t begin, size_t end, const PhoneRuns& runs, const std::vector<int>& silIds) {
+    PhoneSpan span;
+    for (size_t i = begin; i < end; ++i) {
+        if (!IsSilence(runs[i], silIds)) {
+            span.push_back(static_cast<int>(i));
+        }
+    }
+    return span;
+}
+
 }  // namespace
 
 int GetPhonemeScore(const kaldi::Lattice* bestPath, const kaldi::TransitionModel& transModel, bool withGraphCost,
@@ -55,29 +70,18 @@ int GetPhonemeScore(const kaldi::Lattice* bestPath, const kaldi::TransitionModel
     return ParsePhonemeScoreFromLattice(*bestPath, transModel, withGraphCost, runs);
 }
 
-WordBoundary FindWordBoundary(const PhoneRuns& runs, int32_t silenceBound) {
-    const auto isSpeech = [silenceBound](const PhonemeScore& run) { return run.phone > silenceBound; };
-    const auto first = std::find_if(runs.begin(), runs.end(), isSpeech);
-    if (first == runs.end()) {
-        return {};
-    }
-    return {first->start, std::find_if(runs.rbegin(), runs.rend(), isSpeech)->end};
-}
-
 std::vector<PhoneSpan> SplitSpansByLongSilence(const PhoneRuns& runs, const std::vector<int>& silIds,
                                                uint32_t longSilence) {
     std::vector<PhoneSpan> spans;
-    bool inSpan = false;
-    for (size_t i = 0; i < runs.size(); ++i) {
-        if (std::binary_search(silIds.begin(), silIds.end(), runs[i].phone)) {
-            inSpan = inSpan && static_cast<uint32_t>(runs[i].frames) <= longSilence;
-            continue;
+    size_t begin = 0;
+    for (size_t end = 0; end <= runs.size(); ++end) {
+        if (end == runs.size() ||
+            (IsSilence(runs[end], silIds) && static_cast<uint32_t>(runs[end].frames) > longSilence)) {
+            if (PhoneSpan span = FindNonsilSpan(begin, end, runs, silIds); !span.empty()) {
+                spans.push_back(std::move(span));
+            }
+            begin = end + 1;
         }
-        if (!inSpan) {
-            spans.emplace_back();
-            inSpan = true;
-        }
-        spans.back().push_back(static_cast<int>(i));
     }
     return spans;
 }

@@ -43,9 +43,6 @@ struct WordBoundary {
 int GetPhonemeScore(const kaldi::Lattice* bestPath, const kaldi::TransitionModel& transModel, bool withGraphCost,
                     PhoneRuns& runs);
 
-// From the first phone above `silenceBound` to the last; all zero if there is none.
-WordBoundary FindWordBoundary(const PhoneRuns& runs, int32_t silenceBound);
-
 // Cuts the runs at every silence of more than `longSilence` frames. `silIds` must be ascending. No span is empty.
 std::vector<PhoneSpan> SplitSpansByLongSilence(const PhoneRuns& runs, const std::vector<int>& silIds,
                                                uint32_t longSilence);

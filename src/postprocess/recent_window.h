@@ -21,7 +21,7 @@ struct WordInWindow {
 // A word that does not lie within the window is taken to fill it.
 WordInWindow CalcBoundary(const PostProcessInfo& info, WordBoundary onPath);
 
-// The word's energy in dB, or 0 if it cannot be measured. The audio ends where the window ends.
+// The word's energy in dB, or 0 if it cannot be measured. The window is taken to end where the audio ends.
 float MeasureEnergy(const Utils::SilenceBuf& audio, const WordInWindow& word);
 
 }  // namespace DodazOreduz::Speech::Asr

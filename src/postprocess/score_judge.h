@@ -72,7 +72,7 @@ protected:
     // The word threshold where no per-word list has a say.
     float CommonConfThres() const;
 
-    // The configuration may let one consonant of the English wake word, its "s", last any time.
+    // The configuration may let one English consonant, an "s" within a word, last any time.
     bool IsStretchableEnglishPhone(int32_t phone) const;
 
     const ScoreJudgeParams& mMainSet;

@@ -115,7 +115,10 @@ TEST_F(E2ETest, MalformedStepAfterAWakeupNeitherWakesNorReports) {
         {"too many classes", 51, 2, 51}, {"negative class count", -1, 2, 3},
         {"class too high", 3, 3, 3},     {"negative class", 3, -1, 3},
     };
-    mParams->e2e_cloud_thres_ = {0.5f, 0.5f, 0.5f};
+    // A score of 0 reaches both report thresholds of class 0, which stands for no word.
+    mParams->e2e_cloud_thres_ = {0.0f, 0.5f, 0.5f};
+    mConf.out_judges_[0].threshold = 0.0;
+    mConf.e2e_report_delta_ = -0.1;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         mConf.E2EOutDimension = 3;
