@@ -59,9 +59,11 @@ private:
 
     // On the decoding thread.
     void DecodeThreadMain() override;
+    bool LogsEveryQuit() const override { return true; }
     void CreateNNDecoder();
     void DecodeLoop();
     void PostDecode();
+    void ResetSyncChunk();
     uint32_t ReceivedChunks() const { return static_cast<uint32_t>(mDecodedBytes / mChunkBytes); }
     void GetPostProcessResult(const Utils::NnetTensor& scores, std::string& result);
     // An empty result is sent as "no_speech".

@@ -65,11 +65,20 @@ void E2EDecoder::DecodeLoop() {
 }
 
 void E2EDecoder::PostDecode() {
-    if (AnswerSyncRequest(mDecodedChunks, mLastResult)) {
+    ResetSyncChunk();
+
+    // The lag counts from the audio taken, not from mDecodedChunks: a single stream keeps up without decoding chunks.
+    const uint32_t taken = ReceivedChunks();
+    if (IsDecodingDelayed(taken)) {
+        uint32_t reached = taken;
+        mDecodedBytes += DropDataAndChaseUp(reached, 0);
+        mDecodedChunks += reached - taken;
         mNNDecoder->Reset();
     }
-    if (IsDecodingDelayed(mDecodedChunks)) {
-        mDecodedBytes += DropDataAndChaseUp(mDecodedChunks, 0);
+}
+
+void E2EDecoder::ResetSyncChunk() {
+    if (AnswerSyncRequest(mDecodedChunks, mLastResult)) {
         mNNDecoder->Reset();
     }
 }

@@ -16,6 +16,14 @@ constexpr char kLogTag[] = "E2EDecoder";
 
 constexpr int kMultiChannelLoadTimeoutMs = 2000;
 
+// Lends the values out as `parts` tensors of equal size.
+void AppendTensors(float* values, size_t count, size_t parts, Utils::NnetTensors& tensors) {
+    const size_t partSize = count / parts;
+    for (size_t part = 0; part < parts; ++part) {
+        tensors.push_back(Utils::BorrowTensor(values + part * partSize, partSize));
+    }
+}
+
 }  // namespace
 
 NnetStream::NnetStream(E2EDecoder& owner, uint32_t offset)
@@ -56,7 +64,12 @@ bool NnetStream::DecodeStep(ChunkFeatures& chunk, size_t step, StreamResult& res
 }
 
 bool NnetStream::GetNpuComputeResult(float* features, Utils::NnetTensors& outputs) {
-    CreateInputs(features);
+    mInputs.clear();
+    if (mOwner.mComputeType == NnetComputeType::kCpu) {
+        CreateInputForCpu(features);
+    } else {
+        CreateInputForNpu(features);
+    }
     const int loadTimeoutMs = mOwner.mMultiChannel ? kMultiChannelLoadTimeoutMs : Utils::kNnetLoadTimeoutMs;
     const int ret = mOwner.mNnetComputer->Compute(mInputs, outputs, Utils::kNnetRunTimeoutMs, loadTimeoutMs);
     if (ret != Utils::kNnetSuccess || outputs.size() < 2 || outputs[0].second == 0 || outputs[1].second == 0) {
@@ -69,17 +82,17 @@ bool NnetStream::GetNpuComputeResult(float* features, Utils::NnetTensors& output
     return true;
 }
 
-// The features, then the state: each as one tensor, but for the plain CPU kind as one for every channel.
-void NnetStream::CreateInputs(float* features) {
-    const size_t parts = mOwner.mComputeType == NnetComputeType::kCpu ? mOwner.mDataChannelNum : 1;
-    const auto append = [this, parts](float* values, size_t count) {
-        for (size_t part = 0; part < parts; ++part) {
-            mInputs.push_back(Utils::BorrowTensor(values + part * count / parts, count / parts));
-        }
-    };
-    mInputs.clear();
-    append(features, size_t{kStepFeatures} * mOwner.mDataChannelNum);
-    append(mState.data(), mState.size());
+// One tensor for the features of all channels, and one for their state.
+void NnetStream::CreateInputForNpu(float* features) {
+    AppendTensors(features, size_t{kStepFeatures} * mOwner.mDataChannelNum, 1, mInputs);
+    AppendTensors(mState.data(), mState.size(), 1, mInputs);
+}
+
+// The same values, in a tensor for each channel.
+void NnetStream::CreateInputForCpu(float* features) {
+    const size_t channelNum = mOwner.mDataChannelNum;
+    AppendTensors(features, kStepFeatures * channelNum, channelNum, mInputs);
+    AppendTensors(mState.data(), mState.size(), channelNum, mInputs);
 }
 
 bool NnetStream::IsWakeup(const Json::Value& result) const {

@@ -33,7 +33,8 @@ public:
 private:
     bool DecodeStep(ChunkFeatures& chunk, size_t step, StreamResult& result);
     bool GetNpuComputeResult(float* features, Utils::NnetTensors& outputs);
-    void CreateInputs(float* features);
+    void CreateInputForNpu(float* features);
+    void CreateInputForCpu(float* features);
     bool IsWakeup(const Json::Value& result) const;
     void ResetPeriodicity();
 

@@ -17,7 +17,7 @@ constexpr char kLogTag[] = "E2EDecoder";
 
 // Drops as many values from the front as are appended.
 template <typename T>
-void ShiftIn(const std::vector<T>& newest, std::vector<T>& values) {
+void SlideWindow(const std::vector<T>& newest, std::vector<T>& values) {
     const auto kept = std::copy(values.begin() + newest.size(), values.end(), values.begin());
     std::copy(newest.begin(), newest.end(), kept);
 }
@@ -40,15 +40,24 @@ void SlideWindowDecoder::Decode(const unsigned char* bytes, unsigned size) {
 }
 
 void SlideWindowDecoder::MfccCompute(const unsigned char* bytes, unsigned size) {
-    for (size_t i = 0; i < size / sizeof(int16_t); ++i) {
-        int16_t sample;
-        std::memcpy(&sample, bytes + i * sizeof sample, sizeof sample);
-        mShiftMem.push_back(
-            static_cast<int16_t>(std::clamp<int64_t>(int64_t{sample} * mOwner.mGain, INT16_MIN, INT16_MAX)));
+    for (size_t remaining = size / sizeof(int16_t); remaining > 0;) {
+        const size_t count = std::min(remaining, kUnitSamples - mShiftMem.size());
+        WriteSampleBuf2ShiftMem(bytes, count);
+        bytes += count * sizeof(int16_t);
+        remaining -= count;
         if (mShiftMem.size() == kUnitSamples) {
             MfccRun();
             mShiftMem.clear();
         }
+    }
+}
+
+void SlideWindowDecoder::WriteSampleBuf2ShiftMem(const unsigned char* bytes, size_t sampleCount) {
+    for (size_t i = 0; i < sampleCount; ++i) {
+        int16_t sample;
+        std::memcpy(&sample, bytes + i * sizeof sample, sizeof sample);
+        mShiftMem.push_back(
+            static_cast<int16_t>(std::clamp<int64_t>(int64_t{sample} * mOwner.mGain, INT16_MIN, INT16_MAX)));
     }
 }
 
@@ -58,7 +67,7 @@ void SlideWindowDecoder::MfccRun() {
         mMfccCnt = 1;
         return;
     }
-    ShiftIn(mShiftMem, mWindowBuf);
+    SlideWindow(mShiftMem, mWindowBuf);
     const bool computed = mOwner.mMfccProcessor->Compute(mWindowBuf, kWindowSamples, mFrame);
     if (!computed || mFrame.size() != mOwner.mDimension) {
         ASR_LOGE("mfcc calc failed:ret(%{public}u), size(%{public}u)", unsigned{computed},
@@ -68,7 +77,7 @@ void SlideWindowDecoder::MfccRun() {
     if (mMfccCnt > kHistoryFrames) {
         ASR_LOGI("mfcc calc cnt(%{public}u) exceed 99", mMfccCnt);
     }
-    ShiftIn(mFrame, mMfccBuf);
+    SlideWindow(mFrame, mMfccBuf);
     ++mMfccCnt;
 }
 

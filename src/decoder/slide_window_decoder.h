@@ -18,6 +18,7 @@ public:
 
 private:
     void MfccCompute(const unsigned char* bytes, unsigned size);
+    void WriteSampleBuf2ShiftMem(const unsigned char* bytes, size_t sampleCount);
     void MfccRun();
     bool NnetCompute(Utils::NnetTensors& outputs);
 

@@ -132,10 +132,12 @@ ThreadedDecoder::HeldBuffer ThreadedDecoder::NextSampleBuffer() {
 }
 
 bool ThreadedDecoder::CheckQuit() {
-    const bool cancel = toCancel;
-    const bool stop = toStop;
+    const bool interrupted = toCancel || toStop;
     if (!mAutoQuit || mMultiChannel) {
-        return cancel || stop;
+        if (interrupted && LogsEveryQuit()) {
+            LogQuitReasons(/*timeout=*/false);
+        }
+        return interrupted;
     }
 
     earlyStop = mPostProcessor->CheckQuit();
@@ -143,19 +145,22 @@ bool ThreadedDecoder::CheckQuit() {
     if (timeout) {
         ASR_LOGI("wait audio sample timeout");
     }
-    const std::optional<bool> exceedMaxLen = ExceedsMaxLen();
-    if (!(endOfUtterance || cancel || stop || timeout || exceedMaxLen.value_or(false) || earlyStop)) {
-        return false;
+    const bool quit = endOfUtterance || interrupted || timeout || ExceedsMaxLen().value_or(false) || earlyStop;
+    if (quit) {
+        LogQuitReasons(timeout);
     }
+    return quit;
+}
+
+void ThreadedDecoder::LogQuitReasons(bool timeout) const {
     ASR_LOGI("endOfUtterance is %{public}d", endOfUtterance);
-    ASR_LOGI("toCancel is %{public}d", cancel);
-    ASR_LOGI("toStop is %{public}d", stop);
+    ASR_LOGI("toCancel is %{public}d", toCancel.load());
+    ASR_LOGI("toStop is %{public}d", toStop.load());
     ASR_LOGI("timeout is %{public}d", timeout);
-    if (exceedMaxLen.has_value()) {
+    if (const std::optional<bool> exceedMaxLen = ExceedsMaxLen()) {
         ASR_LOGI("exceedMaxLen is %{public}d", *exceedMaxLen);
     }
     ASR_LOGI("earlyStop is %{public}d", earlyStop);
-    return true;
 }
 
 void ThreadedDecoder::Notify(AsrEventType event, const std::string& text, int param1) const {

@@ -54,6 +54,9 @@ protected:
     // Whether the latest result is too long to go on; nothing for a decoder that has no such limit.
     virtual std::optional<bool> ExceedsMaxLen() const { return std::nullopt; }
 
+    // Whether the reasons for quitting are also logged in a run that only a stop or a cancel can make quit.
+    virtual bool LogsEveryQuit() const { return false; }
+
     // Polls until there is a sample buffer. Empty when the run is to end.
     HeldBuffer NextSampleBuffer();
 
@@ -83,6 +86,7 @@ private:
     void RunThread();
     void JoinThread(const char* reason);
     bool CheckQuit();
+    void LogQuitReasons(bool timeout) const;
 
     std::thread mDecoderThread;
     uint32_t mIdlePolls = 0;

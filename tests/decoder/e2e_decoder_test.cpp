@@ -334,6 +334,22 @@ TEST_F(E2E, AMemberThatFallsBehindSkipsToTheNewestAudio) {
     EXPECT_THAT(seen, testing::ElementsAre(testing::Key(11), testing::Key(12)));
 }
 
+TEST_F(E2E, ASingleStreamDropsAudioOnlyWhenItIsReallyBehind) {
+    Install({ChordSpotter::kGru, false});
+    ASSERT_TRUE(Init());
+    mDecoder->SetAutoQuit(false);
+    Write(Silence(19600));
+    ASSERT_TRUE(mDecoder->StartDecoding());
+    ASSERT_TRUE(mLog.WaitFor("mfcc calc cnt(979)"));
+    EXPECT_EQ(Finish(Join({WakeChord(300), Silence(700)})).at(0)["result_type"], "wakeup") << "a burst across 20 s";
+    EXPECT_FALSE(mLog.Contains("decoding progress accumulated"));
+
+    ASSERT_TRUE(Init());
+    Write(Silence(21000));
+    Decode({});
+    EXPECT_EQ(mLog.Count("drop 104 chunks"), 1U);
+}
+
 TEST_F(E2E, AUsersOwnWakeWordSilencesAMultiChannelMemberButNotItsSync) {
     WriteFile(mDir / "lexicon/wakeup_word.txt", "你好小白\n");
     Install({});
@@ -349,12 +365,14 @@ TEST_F(E2E, AUsersOwnWakeWordSilencesAMultiChannelMemberButNotItsSync) {
 TEST_F(E2E, NothingIsSentAfterAStopOrACancel) {
     for (const bool streaming : {false, true}) {
         for (const auto end : {&AsrDecoder::StopDecoding, &AsrDecoder::CancelDecoding, &AsrDecoder::ReleaseDecoder}) {
+            const LogCapture log;
             Install({ChordSpotter::kGru, streaming});
             ASSERT_TRUE(Init());
             mDecoder->SetAutoQuit(false);
             ASSERT_TRUE(mDecoder->StartDecoding());
             Write(OtherChord());
             (*mDecoder.*end)();
+            EXPECT_TRUE(log.Contains(end == &AsrDecoder::StopDecoding ? "toStop is 1" : "toCancel is 1"));
             EXPECT_THAT(mRun->events, testing::IsEmpty());
             mDecoder->ReleaseDecoder();
             EXPECT_FALSE(mDecoder->StartDecoding());
