@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "utils/log.h"
@@ -63,20 +64,24 @@ cpu_set_t SelectCpus(CpusType type, const std::vector<uint32_t>& capacities) {
 }
 
 int FindCpusWithCapacity(CpusType type, cpu_set_t& cpus) {
-    // Decoders rebind twice for every chunk, so each capacity is read only once.
+    // Decoders rebind twice for every chunk, so the answer is kept. It has no destructor: they may outlive main.
     static std::mutex mutex;
-    static std::vector<uint32_t> capacities;
+    static std::optional<cpu_set_t> slowCpus;
+    static std::optional<cpu_set_t> fastCpus;
 
     CPU_ZERO(&cpus);
     const std::lock_guard lock(mutex);
-    while (capacities.size() < CpuCount()) {
-        uint32_t capacity = 0;
-        if (!ReadCpuCapacity(capacities.size(), capacity)) {
-            return -1;
+    std::optional<cpu_set_t>& known = type == CpusType::kSlow ? slowCpus : fastCpus;
+    if (!known) {
+        std::vector<uint32_t> capacities(CpuCount());
+        for (size_t cpu = 0; cpu < capacities.size(); ++cpu) {
+            if (!ReadCpuCapacity(cpu, capacities[cpu])) {
+                return -1;
+            }
         }
-        capacities.push_back(capacity);
+        known = SelectCpus(type, capacities);
     }
-    cpus = SelectCpus(type, capacities);
+    cpus = *known;
     return 0;
 }
 

@@ -4,12 +4,12 @@
 #include <json/value.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <limits>
 #include <memory>
 #include <string_view>
 
-#include "dodaz_asr/bounds_checked.h"
 #include "utils/file_util.h"
 #include "utils/log.h"
 
@@ -17,6 +17,7 @@ namespace DodazOreduz::Speech::Utils {
 namespace {
 
 constexpr char kLogTag[] = "StringUtil";
+constexpr size_t kMaxFloatChars = 99;
 constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
 constexpr std::string_view kSpecialChars = " \t\n\v\f\r,.:;!~@#$%^&*()`?/-+";
 
@@ -100,12 +101,13 @@ bool StringUtil::StringToInt(const std::string& text, int& value) {
 }
 
 std::string StringUtil::Float2String(float value, int precision) {
-    char text[100];
-    if (sprintf_s(text, sizeof text, "%.*f", precision, value) < 0) {
+    char text[kMaxFloatChars];
+    const auto [end, error] = std::to_chars(text, std::end(text), value, std::chars_format::fixed, precision);
+    if (error != std::errc()) {
         ASR_LOGE("sprintf failed");
         return "";
     }
-    return text;
+    return {text, end};
 }
 
 bool StringUtil::ParseJsonStr(const std::string& text, Json::Value& value) {

@@ -27,7 +27,7 @@ public:
     // Accepts a decimal number that fits, with white space before it but nothing after it.
     static bool StringToInt(const std::string& text, int& value);
 
-    // `precision` digits after the point; empty if that takes 100 characters or more.
+    // `precision` digits after a point, whatever the host's locale; empty if that takes 100 characters or more.
     static std::string Float2String(float value, int precision);
 
     // Every JSON text and file is parsed by these. Comments are allowed; the root need not be an object.

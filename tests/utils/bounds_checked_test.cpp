@@ -130,6 +130,8 @@ TEST(FormattedOutput, OwnConversionsAndErrors) {
     EXPECT_EQ(Printed("%*d|%.*s|%.*s|%04s", -3, 7, 2, "abc", -1, "abc", "x"), "7  |ab|abc|000x");
     EXPECT_EQ(Printed("%I64d %I32d %Ix %Iz", 1LL << 40U, -1, 1LL << 32U), "1099511627776 -1 100000000 Iz");
     EXPECT_EQ(Printed("%3ls|%C|%hS|%c", L"w", L'v', "n", 'c'), "  w|v|n|c");
+    EXPECT_EQ(Printed("%*1d|%.*2d|%.*d", -1, 7, 0, 7, INT32_MIN, 7), "7          |07|7");
+    EXPECT_EQ(Printed("%*d", INT32_MIN, 7), "error");
     EXPECT_EQ(Printed("%.600d", 1), std::string(511, '0') + "1");
     for (const char* format : {"a%y", "a%n", "%5.5.5d", "a%", "%l5d", "%5*d", "%2147483700d"}) {
         EXPECT_EQ(Printed(format, 1, 1), "error") << format;

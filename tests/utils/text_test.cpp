@@ -50,6 +50,7 @@ TEST(StringUtil, ConvertsNumbersThatFit) {
         EXPECT_EQ(value, expected) << text;
     }
     EXPECT_EQ(StringUtil::Float2String(-0.456F, 2), "-0.46");
+    EXPECT_EQ(StringUtil::Float2String(1, 97), "1." + std::string(97, '0'));
     EXPECT_EQ(StringUtil::Float2String(1, 98), "");
 }
 

@@ -118,11 +118,11 @@ private:
             } else if (mFormat.Take('0')) {
                 conversion.zeroPad = true;
             } else if (mFormat.Peek() == '*' || IsDigit(mFormat.Peek())) {
-                if (!ParseCount(conversion.width) || conversion.width < -kMaxStarValue) {
+                bool negative = false;
+                if (!ParseCount(conversion.width, negative) || (negative && conversion.width > kMaxStarValue)) {
                     return false;
                 }
-                conversion.leftJustify |= conversion.width < 0;
-                conversion.width = std::abs(conversion.width);
+                conversion.leftJustify |= negative;
             } else {
                 return true;
             }
@@ -134,16 +134,23 @@ private:
             return true;
         }
         conversion.precision = 0;
-        const bool parsed = ParseCount(conversion.precision);
-        conversion.precision = std::max(conversion.precision, kUnspecified);
+        bool negative = false;
+        const bool parsed = ParseCount(conversion.precision, negative);
+        if (negative) {
+            conversion.precision = kUnspecified;
+        }
         return parsed;
     }
 
-    // Digits, or a star for the next argument.
-    bool ParseCount(int& count) {
+    // A star for the magnitude of the next argument, digits that are appended to it, or both.
+    bool ParseCount(int& count, bool& negative) {
         if (mFormat.Take('*')) {
-            count = mArgs.Next<int>();
-            return count <= kMaxStarValue && mFormat.Peek() != '*' && !IsDigit(mFormat.Peek());
+            const int argument = mArgs.Next<int>();
+            if (argument > kMaxStarValue) {
+                return false;
+            }
+            negative = argument < 0;
+            count = std::abs(std::max(argument, -INT_MAX));
         }
         return mFormat.TakeDigits(count) && mFormat.Peek() != '*';
     }
