@@ -36,6 +36,13 @@ void L2Norm(std::vector<float>& values, size_t first = 0, size_t stride = 1) {
     }
 }
 
+// Scales the weights of each output by themselves.
+void L2NormFw(std::vector<float>& outputWeights) {
+    for (size_t output = 0; output < kGruOutputCount; ++output) {
+        L2Norm(outputWeights, output, kGruOutputCount);
+    }
+}
+
 // Adds `in` times the row-major `weights` to `sums`. Going row by row reads memory in order, and still adds up
 // each sum in the order of the inputs.
 void AddProducts(const std::vector<float>& in, const std::vector<float>& weights, std::vector<float>& sums) {
@@ -71,9 +78,7 @@ int NNComputer::Init(const unsigned char* data, uint32_t length, uint32_t hidden
 
     mMode = mode;
     if (mode == kDecodeNormalized) {
-        for (size_t output = 0; output < kGruOutputCount; ++output) {
-            L2Norm(mOutputLayer.weights, output, kGruOutputCount);
-        }
+        L2NormFw(mOutputLayer.weights);
     }
     mInputs.resize(inputCount);
     mGates.resize(mGateLayer.biases.size());

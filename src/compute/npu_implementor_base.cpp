@@ -5,6 +5,7 @@
 #include "utils/file_util.h"
 #include "utils/log.h"
 #include "utils/make_shared.h"
+#include "utils/scope_guard.h"
 
 namespace DodazOreduz::Speech::Utils {
 namespace {
@@ -27,15 +28,19 @@ int NpuImplementorBase::LoadNpu() {
         ASR_LOG(kZemtaInfo, mWording.tag, "npu modelmanager has created");
         return kNnetSuccess;
     }
+    // A manager that an exception left behind would pass for a loaded model.
+    ScopeGuard unload([this] { UnloadNpu(); });
     mModelManager = CreateModelMgr();
     if (mModelManager == nullptr) {
         ASR_LOG(kZemtaError, mWording.tag, "npu modelmanager create fail");
-    } else if (LoadModel() && CreateBuffer()) {
-        ASR_LOG(kZemtaInfo, mWording.tag, "Create buffer sucessfully");
-        return kNnetSuccess;
+        return kNnetFailure;
     }
-    UnloadNpu();
-    return kNnetFailure;
+    if (!LoadModel() || !CreateBuffer()) {
+        return kNnetFailure;
+    }
+    unload.Dismiss();
+    ASR_LOG(kZemtaInfo, mWording.tag, "Create buffer sucessfully");
+    return kNnetSuccess;
 }
 
 bool NpuImplementorBase::CheckLoadResult(int ret) const {

@@ -95,6 +95,7 @@ TEST_F(EncryptedModel, RunningOutOfMemoryOnTheExecutorsThreadFailsTheLoad) {
     };
     ASSERT_EQ(Open(), kNnetSuccess);
     EXPECT_EQ(Compute({{3, 4}}), kNnetFailure);
+    EXPECT_EQ(mComputer->LoadModel(kPatienceMs), kNnetFailure) << "half a load is no load";
 }
 
 }  // namespace
