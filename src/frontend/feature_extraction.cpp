@@ -12,7 +12,7 @@ namespace {
 constexpr char kLogTag[] = "FeatureExtraction";
 
 constexpr uint32_t kLargestRefusedFftSize = 258;
-constexpr int kFftToAmpLogMark = 226;
+constexpr int kFftToAmpLogMark = 226;  // A fixed part of that function's error line.
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "frontend/fft_plan.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace DodazOreduz::Speech::Asr {
@@ -54,9 +55,19 @@ FftPlan::FftPlan(uint32_t size) : mSize(size) {
 
 void FftPlan::RealFft(float* data) const {
     auto* points = reinterpret_cast<Narrow*>(data);
-    FftPrePartial(points);
-    Fft(points);
+    Fft(points, false);
     Split(points);
+}
+
+void FftPlan::Fft(Narrow* points, bool inverse) const {
+    const uint32_t count = mSize / 2;
+    FftPrePartial(points);
+    Butterflies(points);
+    if (inverse) {
+        // Bin -k of the forward transform is bin k of the inverse.
+        std::reverse(points + 1, points + count);
+        std::for_each(points, points + count, [count](Narrow& point) { point /= static_cast<float>(count); });
+    }
 }
 
 void FftPlan::FftPrePartial(Narrow* points) const {
@@ -65,8 +76,8 @@ void FftPlan::FftPrePartial(Narrow* points) const {
     }
 }
 
-// Radix 2, with a positive exponent.
-void FftPlan::Fft(Narrow* points) const {
+// Radix 2, on points in bit-reversed order.
+void FftPlan::Butterflies(Narrow* points) const {
     const uint32_t count = mSize / 2;
     const Wide* twiddles = mTwiddles.data();
     for (uint32_t half = 1; half < count; twiddles += half, half *= 2) {

@@ -18,15 +18,17 @@ public:
     // Replaces Size() samples with X[0], 0, Re X[1], Im X[1], ... The Nyquist bin is dropped.
     void RealFft(float* data) const;
 
+    // The transform of Size() / 2 complex points, with a positive exponent. The inverse undoes it, scale included.
+    void Fft(std::complex<float>* points, bool inverse) const;
+
 private:
-    // These see the samples as Size() / 2 complex points.
     void FftPrePartial(std::complex<float>* points) const;
-    void Fft(std::complex<float>* points) const;
+    void Butterflies(std::complex<float>* points) const;
     void Split(std::complex<float>* points) const;
 
     uint32_t mSize;
     std::vector<std::pair<uint32_t, uint32_t>> mSwaps;  // the bit reversal
-    std::vector<std::complex<double>> mTwiddles;        // 1, 2, 4, ... for the successive passes of Fft
+    std::vector<std::complex<double>> mTwiddles;        // 1, 2, 4, ... for the successive passes of Butterflies
     std::vector<std::complex<double>> mSplitTwiddles;
 };
 

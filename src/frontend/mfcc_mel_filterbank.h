@@ -12,7 +12,7 @@ class MfccMelFilterbank {
 public:
     explicit MfccMelFilterbank(const MelBankOptions& options) : mOptions(options) {}
 
-    // False if the options give no filters, no bin spacing, or a band outside the spectrum.
+    // False if the options give a negative number of filters, no bin spacing, or a band outside the spectrum.
     bool Init();
 
     // False if the spectrum ends before LastBin().

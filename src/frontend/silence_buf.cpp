@@ -55,7 +55,7 @@ uint32_t SilenceBuf::WriteSilenceBuf(unsigned char* destination, uint32_t capaci
         ASR_LOGI("write slience buf, invalid params");
         return 0;
     }
-    if (capacity < mBlockCount * mBlockSize) {
+    if (capacity < Capacity()) {
         return 0;
     }
     uint32_t written = 0;
@@ -71,7 +71,7 @@ uint32_t SilenceBuf::WriteChunkBuf(float* destination, uint32_t capacity) const 
         ASR_LOGI("write chunk buf, invalid params");
         return 0;
     }
-    if (capacity < mBlockCount * mBlockSize / sizeof(int16_t)) {
+    if (capacity < Capacity() / sizeof(int16_t)) {
         return 0;
     }
     uint32_t written = 0;

@@ -86,6 +86,20 @@ TEST(RealFft, RefusesSmallSizesAndOthersThanPowersOfTwo) {
     }
 }
 
+TEST(Fft, HasAPositiveExponentAndAnInverse) {
+    using Points = std::vector<std::complex<float>>;
+    const FftPlan plan(8);
+    const Points given = {{1, 2}, {3, 0}, {0, 0}, {0, 0}};
+    const std::pair<bool, Points> steps[] = {{false, {{4, 2}, {1, 5}, {-2, 2}, {1, -1}}}, {true, given}};
+    Points points = given;
+    for (const auto& [inverse, expected] : steps) {
+        plan.Fft(points.data(), inverse);
+        for (size_t k = 0; k < points.size(); ++k) {
+            EXPECT_LT(std::abs(points[k] - expected[k]), 1e-6) << k;
+        }
+    }
+}
+
 TEST(WindowProcessor, IsPeriodicAndPadsWithZeros) {
     const std::pair<const char*, std::vector<float>> cases[] = {{"hanning", {0, 1, 2, 1, 0, 0}},
                                                                 {"hanming", {0.16f, 1.08f, 2, 1.08f, 0, 0}}};
