@@ -227,6 +227,21 @@ TEST_F(GraphSet, EnrolmentTakesItsCompetitorsFromTheInstructionList) {
     EXPECT_FALSE(Gives(Enrolled("drv_wakeup.fst"), phrase + prefix, {1, 4}));
 }
 
+TEST_F(GraphSet, IntakeStopsAtTwoMillionPhones) {
+    const std::string dir = mResources.DictDir();
+    WriteFile(dir + "instructions", "");
+    FstMaker maker;
+    maker.SetInstructionDict(dir + "instructions", {}, false);
+    ASSERT_TRUE(maker.OpenChnG2pDict(dir + "chn-darts.dic", dir + "chn_heap"));
+
+    // 64 readings of 125 phones: "Y IY1" or "Y AW1" six times, "S AE1 N1" 37 times and "Q IY1".
+    const std::string word = std::string(6, '1') + std::string(37, '3') + "7";
+    EXPECT_TRUE(maker.AddWords({{{kEnrollSlot}, Strings(250, word)}}));
+    const Testing::LogCapture log;
+    EXPECT_FALSE(maker.AddWords({{{kEnrollSlot}, {"2", "3"}}}));
+    EXPECT_TRUE(log.Contains("mAllPrnsNum size is error(2000001)"));
+}
+
 TEST(WordToPhoneIndex, ListsPronunciationsWithoutSilence) {
     PhoneTable phones;
     phones.ids = {{"SIL", 1}, {"a", 5}, {"b", 6}, {"c", 7}};

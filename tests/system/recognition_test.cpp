@@ -321,5 +321,43 @@ TEST_F(Recognition, ParametersMayBeUpdatedAllThroughARun) {
     EXPECT_EQ(WordOf(result), kWakeWord);
 }
 
+TEST_F(Recognition, OnlyThePhraseEnrolledLastWakes) {
+    constexpr char kCustom[] = "你好小明";
+    const auto enroll = [this](const std::string& phrase) {
+        LexiconInfo request;
+        request.mEnroll = true;
+        request.mEnrollWords = {phrase};
+        request.mScene = mScene;
+        request.mLexiconPath = mFiles->LexiconPath();
+        request.mResPath = *mFiles / "condict/";
+        request.cmdFileName = "instructions.txt";
+        request.modelPath = mFiles->ModelPath();
+        request.unencryptedCmd = request.unencryptedTree = true;
+        return mEngine->UpdateLexiconSync(request);
+    };
+    const auto expectToWakeOnlyOn = [&](const std::string& phrase) {
+        for (const Clip& clip : SampleClips()) {
+            if (clip.expected == kWakeWord || clip.expected == kCustom) {
+                EXPECT_EQ(WordOf(Recognize(ClipPcm(clip.file))), clip.expected == phrase ? phrase : "") << clip.file;
+            }
+        }
+    };
+    Init(kSceneWakeupNormal);
+    ASSERT_TRUE(enroll(kWakeWord));
+    expectToWakeOnlyOn(kWakeWord);
+
+    // The resources' own graph has the first phrase, so losing the enrolled one would show.
+    ASSERT_TRUE(enroll(kCustom));
+    expectToWakeOnlyOn(kCustom);
+
+    EXPECT_FALSE(enroll("qqqqqq"));
+    mEngine->UpdateLexicon(R"({"scenario_type": 301})");
+    EXPECT_EQ(mEvents->WaitFor(kEventLexiconUpdated).param1, kErrorGeneral);
+    expectToWakeOnlyOn(kCustom);
+
+    Init(kSceneWakeupNormal);
+    EXPECT_EQ(WordOf(Recognize(ClipPcm("custom_1.wav"))), kCustom);
+}
+
 }  // namespace
 }  // namespace DodazOreduz::Speech::Asr

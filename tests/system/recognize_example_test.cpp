@@ -105,6 +105,13 @@ TEST_F(RecognizeExample, HearsACommandThatTheEndOfARunCutsThrough) {
     EXPECT_EQ(Heard("--scene 1" + files), expected);
 }
 
+TEST_F(RecognizeExample, APhraseOfTheUsersReplacesTheWakeWord) {
+    WriteFile(mDir / "both.wav", Wav(ClipPcm("wake_1.wav") + ClipPcm("custom_2.wav")));
+    for (const std::string scene : {"401", "402", "409"}) {
+        EXPECT_EQ(Heard("--scene " + scene + " --phrase 你好小明 both.wav"), Words{"both.wav 你好小明"}) << scene;
+    }
+}
+
 TEST_F(RecognizeExample, AnEmptyInputGivesOneResult) {
     EXPECT_EQ(Heard("--scene 401 - </dev/null"), Words());
     EXPECT_EQ(ParseJson(mOutput)["result_type"], "failure");
@@ -125,6 +132,8 @@ TEST_F(RecognizeExample, AMistakeGivesOneLineAndAFailure) {
         {"--scene 1x good.wav", "--scene takes a number"},
         {"--scene 1", "no file"},
         {"--scene 1 --loud good.wav", "unknown option --loud"},
+        {"--scene 1 --phrase 你好小明 good.wav", "--phrase needs a wake-word scene"},
+        {"--scene 401 --phrase qqqqqq good.wav", "cannot enrol"},
         {"--scene 1 none.wav", "none.wav: No such file"},
         {"--scene 1 slow.wav", "but is 8000 Hz"},
         {"--scene 1 stereo.wav", "2 channels"},
