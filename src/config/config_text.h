@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "utils/string_util.h"
+
 // Configuration files write most values as strings, so these read a number or a bool through its text. A missing
 // value gives 0 or false; an array or an object throws Json::LogicError.
 namespace DodazOreduz::Speech::Asr {
@@ -21,7 +23,7 @@ inline void ReadText(const Json::Value& value, int16_t& out) {
 }
 
 inline void ReadText(const Json::Value& value, float& out) {
-    out = static_cast<float>(std::atof(value.asString().c_str()));
+    out = Utils::StringUtil::LeadingFloat(value.asString());
 }
 
 inline void ReadText(const Json::Value& value, bool& out) {

@@ -19,7 +19,7 @@ int IntOf(const Json::Value& section, const char* key) {
 }
 
 float FloatOf(const Json::Value& section, const char* key) {
-    return static_cast<float>(std::atof(section[key].asString().c_str()));
+    return Utils::StringUtil::LeadingFloat(section[key].asString());
 }
 
 // Deployed files are tuned with the fractions of beams and frequencies dropped.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <clocale>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -98,6 +99,11 @@ bool StringUtil::StringToInt(const std::string& text, int& value) {
     }
     value = static_cast<int>(number);
     return true;
+}
+
+float StringUtil::LeadingFloat(const std::string& text) {
+    static const locale_t plain = newlocale(LC_ALL_MASK, "C", nullptr);
+    return static_cast<float>(plain != nullptr ? strtod_l(text.c_str(), nullptr, plain) : std::atof(text.c_str()));
 }
 
 std::string StringUtil::Float2String(float value, int precision) {

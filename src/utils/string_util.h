@@ -27,6 +27,9 @@ public:
     // Accepts a decimal number that fits, with white space before it but nothing after it.
     static bool StringToInt(const std::string& text, int& value);
 
+    // The number at the start of the text, or 0: atof, but with a decimal point whatever the host's locale.
+    static float LeadingFloat(const std::string& text);
+
     // `precision` digits after a point, whatever the host's locale; empty if that takes 100 characters or more.
     static std::string Float2String(float value, int precision);
 

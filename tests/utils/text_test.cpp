@@ -49,6 +49,8 @@ TEST(StringUtil, ConvertsNumbersThatFit) {
         EXPECT_EQ(StringUtil::StringToInt(text, value), expected != kUntouched) << text;
         EXPECT_EQ(value, expected) << text;
     }
+    EXPECT_EQ(StringUtil::LeadingFloat(" +0.25;"), 0.25F);
+    EXPECT_EQ(StringUtil::LeadingFloat(""), 0);
     EXPECT_EQ(StringUtil::Float2String(-0.456F, 2), "-0.46");
     EXPECT_EQ(StringUtil::Float2String(1, 97), "1." + std::string(97, '0'));
     EXPECT_EQ(StringUtil::Float2String(1, 98), "");
