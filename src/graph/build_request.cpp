@@ -24,7 +24,6 @@ using Wakeup::WakeupConf;
 
 constexpr char kLogTag[] = "FstMakeImpl";
 constexpr char kEngG2pModel[] = "/g2p.eng.mdl";
-constexpr char kDecryptDir[] = "/decryptfile/";
 constexpr Json::ArrayIndex kMaxSlotWords = 99999;
 
 ResPathInfo GetGrammarResPath(const LexiconInfo& info) {
@@ -67,7 +66,7 @@ ResPathInfo GetEnrollResPath(const LexiconInfo& info) {
         WakeupConf::SetNodesExt(true);
     }
     ResPathInfo res;
-    res.decryptedCmdPath = info.decryptRootPath + kDecryptDir + info.cmdFileName;
+    res.decryptedCmdPath = info.decryptRootPath + ResName::kDecryptDir + info.cmdFileName;
     res.chnTriePath = info.mResPath + WakeupConf::GetChnTrie();
     res.chnHeapPath = info.mResPath + WakeupConf::GetChnHeap();
     res.py2phPath = info.mResPath + WakeupConf::GetPinYinDict();

@@ -13,7 +13,6 @@
 namespace DodazOreduz::Speech::Asr {
 namespace {
 
-using Utils::FuzzyProcess;
 using Utils::SubWords;
 
 constexpr char kLogTag[] = "FstMaker";
@@ -40,13 +39,6 @@ std::vector<const SlotWordList::value_type*> ReorderWords(const SlotWordList& sl
     std::stable_sort(ordered.begin(), ordered.end(),
                      [](const auto* a, const auto* b) { return a->second.size() < b->second.size(); });
     return ordered;
-}
-
-SubWords PronounceableRuns(const std::u16string& text) {
-    SubWords runs;
-    FuzzyProcess::SplitIntoSubWords(text, runs);
-    FuzzyProcess::RemoveNonUseWordsCase(runs);
-    return runs;
 }
 
 // Drops characters from the end of a text that is too long. Empty if it is not UTF-8.

@@ -6,7 +6,6 @@
 #include <mutex>
 #include <vector>
 
-#include "dodaz_asr/crypt.h"
 #include "dodaz_asr/scene.h"
 #include "graph/file_commit.h"
 #include "graph/fst_maker.h"
@@ -35,21 +34,10 @@ bool Exists(const std::string& path) {
     return FileUtil::FileExist(path.c_str());
 }
 
-// A copy from an earlier build is used as it is.
-bool DecryptCmdFile(const ResPathInfo& res) {
-    if (!Exists(res.cmdPath)) {
-        return false;
-    }
-    if (!Exists(res.decryptedCmdPath) && FstUtils::EnsurePrivateDir(FileUtil::GetParentDirName(res.decryptedCmdPath))) {
-        Utils::Crypt().Decrypt(res.cmdPath, res.decryptedCmdPath);
-    }
-    return Exists(res.decryptedCmdPath);
-}
-
 bool SetInstructions(FstMaker& maker, const LexiconInfo& info, ResPathInfo& res) {
     if (info.unencryptedCmd) {
         ASR_LOGI("load unencrypted cmd file");
-    } else if (DecryptCmdFile(res)) {
+    } else if (Exists(res.cmdPath) && FstUtils::EnsureDecryptedCopy(res.cmdPath, res.decryptedCmdPath)) {
         res.cmdPath = res.decryptedCmdPath;
         ASR_LOGI("load encrypted cmd file");
     } else {

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "dodaz_asr/crypt.h"
 #include "lexicon/utf_converter.h"
 #include "utils/file_util.h"
 
@@ -43,6 +44,14 @@ std::u16string ToUtf16(const std::string& text) {
 
 bool EnsurePrivateDir(const std::string& path) {
     return mkdir(path.c_str(), S_IRWXU) == 0 || Utils::FileUtil::FileExist(path.c_str());
+}
+
+bool EnsureDecryptedCopy(const std::string& source, const std::string& copy) {
+    using Utils::FileUtil;
+    if (!FileUtil::FileExist(copy.c_str()) && EnsurePrivateDir(FileUtil::GetParentDirName(copy))) {
+        Utils::Crypt().Decrypt(source, copy);
+    }
+    return FileUtil::FileExist(copy.c_str());
 }
 
 }  // namespace DodazOreduz::Speech::Asr::FstUtils

@@ -45,4 +45,7 @@ std::u16string ToUtf16(const std::string& text);
 // True if `path` exists or could be made, as a folder for its owner alone. Makes only the last component.
 bool EnsurePrivateDir(const std::string& path);
 
+// True if `copy` exists or could be made by decrypting `source`. Its folder is made as a private one.
+bool EnsureDecryptedCopy(const std::string& source, const std::string& copy);
+
 }  // namespace DodazOreduz::Speech::Asr::FstUtils

@@ -19,6 +19,13 @@ size_t CountPhones(const std::string& phones) {
     return Utils::Pieces(phones, " ").size();
 }
 
+Utils::SubWords PronounceableRuns(const std::u16string& text) {
+    Utils::SubWords runs;
+    Utils::FuzzyProcess::SplitIntoSubWords(text, runs);
+    Utils::FuzzyProcess::RemoveNonUseWordsCase(runs);
+    return runs;
+}
+
 std::string LinkWords(const Utils::SubWords& subWords) {
     const auto isLetters = [&subWords](size_t i) { return subWords[i].type == Utils::SubWordType::kLetters; };
     std::string word;

@@ -19,6 +19,9 @@ using WordPosition = std::vector<Candidate>;
 
 size_t CountPhones(const std::string& phones);
 
+// The runs of Chinese characters, digits and letters; all else in the text is silent.
+Utils::SubWords PronounceableRuns(const std::u16string& text);
+
 // The word as the word table has it, in UTF-8: its sub-words, with '^' around each run of letters.
 std::string LinkWords(const Utils::SubWords& subWords);
 

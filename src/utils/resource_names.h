@@ -13,6 +13,7 @@ inline constexpr char kDictDir[] = "/condict/";
 inline constexpr char kNnet2Model[] = "/mdl/nnet2/acoustic.mdl";
 inline constexpr char kBoundaryModel[] = "/kws2_acousticsModel3.pb";  // Beside the acoustic model.
 inline constexpr char kFstDir[] = "/fst/";
+inline constexpr char kDecryptDir[] = "/decryptfile/";
 inline constexpr char kModelDir[] = "/mdl";
 inline constexpr char kPhones[] = "/phones.txt";
 inline constexpr char kWakeupConfig[] = "/wakeup_config.json";
