@@ -12,6 +12,7 @@
 #include "model_conversion.h"
 #include "utils/resource_names.h"
 #include "utils/scene_tables.h"
+#include "utils/wakeup_conf.h"
 
 namespace DodazOreduz::Tools {
 namespace {
@@ -105,12 +106,28 @@ void AddWakeupGraphs(const Folders& folders) {
     }
 }
 
+// The pruner's resource folder is the dictionary folder. The sample has one set of lists for both wake-up types, and
+// one of thresholds for all scenes.
+void AddPrunerResources(const Folders& folders) {
+    using Wakeup::WakeupConf;
+    const std::string folder = folders.out + ResName::kDictDir;
+    Copy(folders.data + "/lexicon/chinese_g2p.txt", folder + WakeupConf::GetG2PTxt());
+    Copy(folder + WakeupConf::GetG2PTxt(), folder + WakeupConf::GetG2PTxtProper());
+    Copy(folder + WakeupConf::GetBgWordsList(), folder + WakeupConf::GetBgWordsListProper());
+    Copy(folder + WakeupConf::GetWakeupConf(), folder + WakeupConf::GetAllModelConf());
+
+    const std::string model = folders.out + "/mdl/kws1/acoustic.mdl";
+    CreateParent(model);
+    ConvertModelForPruning(folders.data + "/model/final.mdl", model, ModelForm::kBinary);
+}
+
 void Assemble(const Folders& folders) {
     AddConfigurations(folders);
     AddModels(folders);
     AddDictionaries(folders);
     AddCommandGraphs(folders);
     AddWakeupGraphs(folders);
+    AddPrunerResources(folders);
 }
 
 }  // namespace

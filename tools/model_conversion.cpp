@@ -34,6 +34,25 @@ void DropPitchInputs(Nnet& nnet) {
     nnet.Check();
 }
 
+void SetToIdentity(kaldi::nnet2::AffineTransform& layer) {
+    const int dim = layer.InputDim();
+    layer.BiasParams() = kaldi::Vector<float>(dim);
+    layer.LinearParams().Resize(dim, dim);
+    for (int i = 0; i < dim; ++i) {
+        layer.LinearParams()(i, i) = 1;
+    }
+}
+
+void FoldFixedAffineLayers(Nnet& nnet) {
+    for (int i = 0; i < nnet.NumComponents(); ++i) {
+        if (auto* fixed = dynamic_cast<kaldi::nnet2::FixedAffineComponent*>(&nnet.GetComponent(i))) {
+            auto& next = dynamic_cast<kaldi::nnet2::AffineTransform&>(nnet.GetComponent(i + 1));
+            next.SetToComposition(*fixed, next);
+            SetToIdentity(*fixed);
+        }
+    }
+}
+
 void Convert(const std::string& from, const std::string& to, ModelForm form, void (*edit)(Nnet&)) {
     kaldi::TransitionModel transitions;
     kaldi::nnet2::AmNnet model;
@@ -68,6 +87,10 @@ void ConvertModel(const std::string& from, const std::string& to, ModelForm form
 
 void ConvertModelWithoutPitch(const std::string& from, const std::string& to, ModelForm form) {
     Convert(from, to, form, DropPitchInputs);
+}
+
+void ConvertModelForPruning(const std::string& from, const std::string& to, ModelForm form) {
+    Convert(from, to, form, FoldFixedAffineLayers);
 }
 
 }  // namespace DodazOreduz::Tools

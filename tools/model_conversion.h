@@ -14,4 +14,8 @@ void ConvertModel(const std::string& from, const std::string& to, ModelForm form
 // features. That is no match for a model trained without them, but will do as a boundary model.
 void ConvertModelWithoutPitch(const std::string& from, const std::string& to, ModelForm form);
 
+// The same for the pruner, which drops fixed affine layers: each is multiplied into the affine layer behind it and
+// becomes an identity. The model computes what it did before.
+void ConvertModelForPruning(const std::string& from, const std::string& to, ModelForm form);
+
 }  // namespace DodazOreduz::Tools

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "audio_tape.h"
+#include "common/temp_folder.h"
 #include "dodaz_asr/asr_engine.h"
 #include "engine_monitor.h"
-#include "temp_folder.h"
 
 // An engine for one scene, fed from files. Failures are thrown, with a text for the user.
 //

@@ -46,6 +46,9 @@ enum AcousticFeature : size_t {
     kFeatureCount = 20,
 };
 
+inline constexpr size_t kMaxWakeWords = 21;
+inline constexpr size_t kMaxWakeWordPhones = 18;
+
 // One pruning job. The three paths must exist.
 struct AcWrapperInfo {
     bool wakeupType = false;  // Use the standard ("proper") word lists and thresholds.
@@ -59,7 +62,7 @@ struct AcWrapperInfo {
     // Paired by position. Every job needs all three lists.
     std::vector<std::string> words;              // UTF-8.
     std::vector<std::string> pinyins;            // As "你(ni3)^好(hao3)".
-    std::vector<std::vector<int32_t>> phoneIds;  // Ids of the model's phone table, at most 18 for a word.
+    std::vector<std::vector<int32_t>> phoneIds;  // Ids of the model's phone table.
 };
 
 class AcousticPruner;

@@ -89,7 +89,7 @@ std::string DecoderTables(const Kws1Resource& resource) {
     for (const TgtInfo& target : resource.targets) {
         Put<uint16_t>(bytes, target.wordId, target.phoneIds.size());
         PutAll(bytes, target.phoneIds);
-        PutZeros(bytes, (MAX_PH_NUM - target.phoneIds.size()) * sizeof(uint16_t));
+        PutZeros(bytes, (kMaxWakeWordPhones - target.phoneIds.size()) * sizeof(uint16_t));
     }
 
     Put<Word>(bytes, resource.model.triples.size());

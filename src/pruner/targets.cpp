@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "dodaz_asr/acoustic_pruner_wrapper.h"
 #include "graph/fst_utils.h"
 #include "graph/word_positions.h"
 #include "pruner/fixed_point.h"
@@ -49,7 +50,7 @@ int32_t WordId(const WordIds& ids, const std::string& word) {
 std::optional<std::vector<TgtInfo>> GetTgtResource(const std::string& wordTable, const std::vector<std::string>& words,
                                                    const std::vector<std::vector<int32_t>>& phoneIds) {
     const size_t count = std::min(words.size(), phoneIds.size());
-    if (count > MAX_TGT_NUM) {
+    if (count > kMaxWakeWords) {
         ASR_LOGE("ERROR : tgt_num(%{public}d) > MAX_TGT_NUM", static_cast<int>(count));
         return std::nullopt;
     }
@@ -59,7 +60,7 @@ std::optional<std::vector<TgtInfo>> GetTgtResource(const std::string& wordTable,
     }
     std::vector<TgtInfo> targets;
     for (size_t i = 0; i < count; ++i) {
-        if (phoneIds[i].size() > MAX_PH_NUM) {
+        if (phoneIds[i].size() > kMaxWakeWordPhones) {
             ASR_LOGE("ERROR : tgt[..].ph_num(%{public}d) > MAX_PH_NUM", static_cast<int>(phoneIds[i].size()));
             return std::nullopt;
         }

@@ -7,9 +7,6 @@
 
 namespace DodazOreduz::Asr {
 
-inline constexpr size_t MAX_TGT_NUM = 21;
-inline constexpr size_t MAX_PH_NUM = 18;
-
 // A word that wakes the DSP.
 struct TgtInfo {
     uint16_t wordId = 0;  // The graph's output label.
@@ -17,7 +14,7 @@ struct TgtInfo {
 };
 
 // A target for each word that has a list of phones. `wordTable` is the text of the graph's "words.txt".
-// Fails beyond the limits above, and on a word that the graph lacks.
+// Fails beyond kMaxWakeWords and kMaxWakeWordPhones, and on a word that the graph lacks.
 std::optional<std::vector<TgtInfo>> GetTgtResource(const std::string& wordTable, const std::vector<std::string>& words,
                                                    const std::vector<std::vector<int32_t>>& phoneIds);
 

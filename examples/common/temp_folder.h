@@ -8,7 +8,7 @@
 // A new folder that is removed with all it holds.
 class TempFolder {
 public:
-    TempFolder() : mPath(std::filesystem::temp_directory_path() / "recognize-XXXXXX") {
+    TempFolder() : mPath(std::filesystem::temp_directory_path() / "dodaz-asr-XXXXXX") {
         if (mkdtemp(mPath.data()) == nullptr) {
             throw std::runtime_error("cannot make a temporary folder");
         }
