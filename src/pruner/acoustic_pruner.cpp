@@ -97,6 +97,9 @@ bool AcousticPruner::SetResourcePath(const std::string& resPath, const std::stri
     mJob.resPath = FileUtil::GetRealPath(resPath);
     mJob.modelPath = FileUtil::GetRealPath(modelPath);
     const std::string realWorkPath = FileUtil::GetRealPath(workPath);
+    if (!realWorkPath.empty()) {
+        unlink((realWorkPath + kDspResource).c_str());
+    }
     if (mJob.resPath.empty() || mJob.modelPath.empty() || realWorkPath.empty()) {
         ASR_LOGE("resource invalid");
         return false;
@@ -106,7 +109,6 @@ bool AcousticPruner::SetResourcePath(const std::string& resPath, const std::stri
         return false;
     }
     mWorkPath = realWorkPath;
-    unlink((mWorkPath + kDspResource).c_str());
     return CheckResourceFile();
 }
 

@@ -1,0 +1,255 @@
+// The life of a pruner and of its work folder, its word lists, and the jobs that must fail.
+
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <map>
+
+#include "job_fixture.h"
+#include "support/graph_resources.h"
+#include "support/log_capture.h"
+#include "support/scoped_env.h"
+
+namespace DodazOreduz::Testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Asr;
+using namespace Speech::Utils;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::Not;
+
+TEST_F(PrunerJob, NothingOfOneJobReachesTheNext) {
+    mRequest.pruneType = kPruneKws1AndE2E;
+    Set({kFeatureDtwTemplate});
+    const std::string fresh = Run();
+
+    const AcWrapperInfo request = mRequest;
+    Configure(R"("dtwparams": [1, 2, 3, 4], "e2elowthreshold": 9, "lpsaveactive": [1, 1])");
+    mRequest.words = {"大中国"};
+    mRequest.pinyins = {"大(da4)^中(zhong1)^国(guo2)"};
+    mRequest.pruneType = kPruneNasAndE2E;
+    EXPECT_NE(Run(), fresh);
+
+    mRequest = request;
+    Configure("");
+    EXPECT_EQ(Run(), fresh);
+}
+
+TEST_F(PrunerJob, ABadRequestFailsAndTakesTheOldResourceAway) {
+    const std::string text = ReadFile(mRequest.acousticModelPath);
+    const auto model = [&](const std::string& bytes) {
+        return [this, bytes] { WriteFile(mRequest.acousticModelPath = mDir / "other.mdl", bytes); };
+    };
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"resource invalid", [&] { mRequest.acousticModelPath += ".missing"; }},
+        {"wakeup words is null", [&] { mRequest.words.clear(); }},
+        {"pinyin or phone list is null", [&] { mRequest.pinyins.clear(); }},
+        {"pinyin or phone list is null", [&] { mRequest.phoneIds.clear(); }},
+        {"a pinyin holds a tab", [&] { mRequest.pinyins[0] += "\n中\tda4"; }},
+        {"invalid pruen", [&] { mRequest.pruneType = kPruneUnset; }},
+        {"invalid scene", [&] { mRequest.sceneIndex = 4; }},
+        {"invalid scene", [&] { mRequest.sceneIndex = -1; }},
+        {"ph_num(19) > MAX_PH_NUM", [&] { mRequest.phoneIds[0].resize(19, 30); }},
+        {"is not in the graph", [&] { mRequest.pinyins = {"no syllables"}; }},
+        {"is not in the graph", [&] { mRequest.words = {"hello"}; }},
+        {"Input stream invalid", [&] { mRequest.acousticModelPath = mDir.Path(); }},
+        {"get txt model failed", model(std::string("\0B<TransitionModel> ", 20))},
+        {"make original fst failed", model(text.substr(0, 1000))},
+        {"GetMdlResource failed", model(text.substr(0, text.find("<FixedScaleComponent>") - 20000))},
+        {"GetMdlResource failed", model(text.substr(0, text.size() - 3))},
+    };
+    const AcWrapperInfo good = mRequest;
+    for (const auto& [logged, spoil] : cases) {
+        WriteFile(Work("wakeup_dsp_config"), "of an earlier job");
+        spoil();
+        EXPECT_TRUE(Fails(logged)) << logged;
+        mRequest = good;
+    }
+    mRequest.phoneIds[0].resize(18, 30);
+    EXPECT_EQ(RunAndParse(DspLayout::kNone).targets.at(0).size(), 1U + 18);
+}
+
+TEST_F(PrunerJob, AMissingResourceFileFailsEvenAfterAGoodJob) {
+    mRequest.pruneType = kPruneKws1AndE2E;
+    const std::map<std::string, const char*> cases = {
+        {"/phones.txt", "read phone table failed"},
+        {"/bg_words_list", "fail to open bg words file"},
+        {"/g2p.txt", "open chn g2p dict or g2p file failed"},
+        {"/pinyin2cmu", "pre purne make chn_dict failed"},
+        {"/tree", "set tree model failed"},
+        {"/wakeup_config", "open configure file failed"},
+        {"/kws1_domainDict_27.dat", "GetMdlResource failed"},
+        {"/../kws1_acousticsModel_03.pb", "open e2e model failed"},
+    };
+    Run();
+    for (const auto& [name, logged] : cases) {
+        fs::rename(mRequest.resPath + name, mDir / "away");
+        EXPECT_TRUE(Fails(logged)) << name;
+        fs::rename(mDir / "away", mRequest.resPath + name);
+    }
+}
+
+TEST_F(PrunerJob, AResourceThatCannotBeWrittenIsAFailure) {
+    fs::create_directories(Work("wakeup_dsp_config/in the way"));
+    for (const int type : {kPruneKws1, kPruneE2E}) {
+        mRequest.pruneType = type;
+        EXPECT_FALSE(mPruner.Prune(mRequest));
+    }
+    EXPECT_THAT(ListDir(mRequest.workPath), Not(testing::Contains(testing::EndsWith(".tmp"))));
+}
+
+TEST_F(PrunerJob, EnglishRequestsAreCheckedToo) {
+    UseEnglish();
+    const AcWrapperInfo good = mRequest;
+    for (const int32_t id : {-1, 497}) {
+        mRequest.phoneIds[0][2] = id;
+        EXPECT_TRUE(Fails("is not in the phone table"));
+    }
+    mRequest = good;
+    mRequest.words = {"hey\tCMD\ndoor"};
+    EXPECT_TRUE(Fails("holds a tab or a line feed"));
+}
+
+TEST_F(PrunerJob, TheAllModelJobRefusesABinaryModel) {
+    mRequest.pruneType = kPruneAllModel;
+    WriteFile(mRequest.acousticModelPath, std::string("\0B", 2));
+    EXPECT_TRUE(Fails("in text form"));
+}
+
+TEST_F(PrunerJob, TheModelMayBeTheWorkFoldersOwnTextCopy) {
+    const std::string expected = Run();
+    mRequest.acousticModelPath = Work("acoustic.txt");
+    EXPECT_EQ(Run(), expected);
+    EXPECT_EQ(ReadFile(Work("acoustic.txt")), ReadFile(mDir / "model.txt"));
+}
+
+TEST_F(PrunerJob, SoloAndBackgroundWordsComeFromTheJsonOrElseFromTheFallbacks) {
+    const auto wordsOf = [&](const std::string& graph) { return ReadFile(Work(graph + "/words.txt")); };
+    Run();
+    EXPECT_EQ(ReadFile(Work("cmd_list")), "你好小明\tCMD.TGT\n你跟进口龙\tCMD\n");
+    EXPECT_THAT(wordsOf("unpruned_fst"), HasSubstr("你好小明\t1\n你跟进口龙\t2\n中国\t3\n大\t4\n"));
+
+    Write("/dsp001.json", R"({"你好小明": {"solo_words": ["大国"], "solo_words_stand": ["中中"]}})");
+    Write("/dsp002.json", R"({"你好小明": {"bg_words": ["国国"]}})");
+    Run();
+    EXPECT_THAT(wordsOf("unpruned_fst"), HasSubstr("你好小明\t1\n大国\t2\n国国\t3\n<UNK>"));
+    EXPECT_THAT(wordsOf("pruned_fst"), HasSubstr("你好小明\t1\n大国\t2\n<UNK>"));
+
+    mRequest.wakeupType = true;
+    Write("/proper_g2p.txt", "中\tzhong1\n天\ttian1\n");
+    Write("/proper_bg_words_list", "天天");
+    Run();
+    EXPECT_THAT(wordsOf("unpruned_fst"), HasSubstr("你好小明\t1\n中中\t2\n天天\t3\n<UNK>"));
+
+    mRequest.words = {"天天", "小明"};
+    mRequest.pinyins = {"天(tian1)^天(tian1)", "小(xiao3)^明(ming2)"};
+    mRequest.phoneIds = {{30, 31}, {40}};
+    EXPECT_EQ(RunAndParse(DspLayout::kNone).targets, (std::vector<Numbers>{{1, 30, 31}, {2, 40}}));
+    EXPECT_EQ(ReadFile(Work("cmd_list")), "天天\tCMD.TGT\n小明\tCMD.TGT\n") << "two characters get no solo word";
+}
+
+TEST_F(PrunerJob, CancelSticksUntilCreateButSparesTheEndToEndJob) {
+    mPruner.Cancel();
+    EXPECT_TRUE(Fails("pre purne cancel before make fst"));
+    mRequest.pruneType = kPruneAllModel;
+    EXPECT_TRUE(Fails("cancel after Prune"));
+    mRequest.pruneType = kPruneE2E;
+    EXPECT_TRUE(mPruner.Prune(mRequest));
+
+    ASSERT_TRUE(mPruner.Create(false, false));
+    EXPECT_THAT(ListDir(mRequest.workPath), IsEmpty());
+    mRequest.pruneType = kPruneKws1;
+    EXPECT_TRUE(mPruner.Prune(mRequest));
+}
+
+TEST_F(PrunerJob, CancelWaitsForTheRunningJob) {
+    const LogCapture log;
+    auto job = std::async(std::launch::async, [&] { return mPruner.Prune(mRequest); });
+    ASSERT_TRUE(log.WaitFor("prune type: 0"));
+    mPruner.Cancel();
+    EXPECT_TRUE(fs::exists(Work("wakeup_dsp_config")));
+    EXPECT_TRUE(job.get());
+}
+
+TEST_F(PrunerJob, ReleaseEmptiesTheWorkFolderAndNothingElse) {
+    Run();
+    fs::create_directory_symlink(mRequest.resPath, Work("folder link"));
+    fs::create_symlink(mRequest.acousticModelPath, Work("pruned_fst/file link"));
+    const std::vector<std::string> resources = ListDir(mRequest.resPath);
+    mPruner.Release();
+    EXPECT_THAT(ListDir(mRequest.workPath), IsEmpty());
+    EXPECT_EQ(ListDir(mRequest.resPath), resources);
+    EXPECT_TRUE(fs::exists(mRequest.acousticModelPath));
+    EXPECT_TRUE(Fails("Acprune wrapper or acPrunerPtr is NULL"));
+    mPruner.Cancel();
+}
+
+TEST_F(PrunerJob, AWorkPathWhoseEmptyingWouldDoHarmIsRefused) {
+    fs::create_directory_symlink(mDir / "zh", mDir / "link");
+    for (const std::string& path : {mRequest.resPath, mDir / "link", mDir / "missing", mDir / "model.txt"}) {
+        mRequest.workPath = path;
+        EXPECT_TRUE(Fails("Ac SetResourcePath fail")) << path;
+        mPruner.Create(false, false);
+    }
+    EXPECT_TRUE(fs::exists(mRequest.resPath + "/tree"));
+    EXPECT_TRUE(fs::is_regular_file(mDir / "model.txt"));
+}
+
+class EncryptedJob : public PrunerJob {
+protected:
+    void Rename(const std::map<std::string, std::string>& names) const {
+        for (const auto& [from, to] : names) {
+            fs::rename(mRequest.resPath + from, mRequest.resPath + to);
+        }
+    }
+
+    const ScopedEnv mKey{"DODAZ_ASR_RESOURCE_KEY", kTestResourceKey};
+};
+
+TEST_F(EncryptedJob, BothPackedSetsGiveThePlainResult) {
+    const std::string plain = Run();
+    Rename({{"/phones.txt", "/kws2_domainDict_08.dat"},
+            {"/pinyin2cmu", "/kws2_domainDict_09.dat"},
+            {"/tree", "/kws2_domainDict_10.dat"},
+            {"/wakeup_config", "/kws1_domainDict_02.dat"},
+            {"/bg_words_list", "/kws1_domainDict_03.dat"},
+            {"/g2p.txt", "/kws1_domainDict_07.dat"}});
+    mPruner.Create(true, false);
+    EXPECT_EQ(Run(), plain) << "packed names, not encrypted";
+
+    for (const char* name : {"/kws2_domainDict_10.dat", "/kws1_domainDict_03.dat", "/kws1_domainDict_07.dat"}) {
+        EncryptFile(mRequest.resPath + name);
+    }
+    mRequest.acousticFeature[kFeaturePlainResources] = false;
+    mPruner.Create(true, false);
+    EXPECT_EQ(Run(), plain);
+    EXPECT_EQ(fs::status(Work("decryptfile")).permissions(), fs::perms::owner_all);
+
+    mPruner.Create(true, true);
+    EXPECT_TRUE(Fails("mBgWordsPath not exist"));
+    Rename({{"/kws1_domainDict_02.dat", "/kws1_domainDict_14.dat"},
+            {"/kws1_domainDict_03.dat", "/kws1_domainDict_15.dat"},
+            {"/kws1_domainDict_07.dat", "/kws1_domainDict_17.dat"}});
+    EXPECT_EQ(Run(), plain);
+
+    Write("/kws1_domainDict_17.dat", "not encrypted");
+    EXPECT_EQ(Run(), plain) << "the decrypted copy is reused";
+    mPruner.Create(true, true);
+    EXPECT_TRUE(Fails("Check G2p File failed"));
+}
+
+TEST_F(EncryptedJob, TheTreeAndTheEnglishListAreEncryptedUnderPlainNamesToo) {
+    UseEnglish();
+    const std::string plain = Run();
+    mRequest.acousticFeature[kFeaturePlainResources] = false;
+    EXPECT_TRUE(Fails("decrypt /proper_g2p.txt failed"));
+    EncryptFile(mRequest.resPath + "/proper_g2p.txt");
+    EXPECT_TRUE(Fails("make fst failed"));
+    EncryptFile(mDir / "COMMON/tree");
+    EXPECT_EQ(Run(), plain);
+}
+
+}  // namespace
+}  // namespace DodazOreduz::Testing
