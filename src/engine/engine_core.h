@@ -117,8 +117,8 @@ private:
 
     // engine_core_lifecycle.cpp
     bool CreateThreads();
+    void InternalDestroyEngine(std::unique_lock<std::mutex>& lock);
     void FinishThreads(std::unique_lock<std::mutex>& lock);
-    void ReleaseComponents();
     EventInfo HandleInitEngine();
     int CreateComponents();
     int CreateDecoder();
@@ -150,7 +150,8 @@ private:
 
     const EngineParts mParts;
 
-    // Guards everything below. The four pointers that are also read without it are written with std::atomic_store.
+    // Guards everything below. The state, and the four pointers that are written with std::atomic_store, are also
+    // read without it.
     std::mutex mEngineMutex;
     std::condition_variable mChanged;  // A teardown has ended, a start has loaded graphs, or an update is cancelled.
     EngineState mEngineState;

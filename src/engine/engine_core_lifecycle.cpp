@@ -29,12 +29,6 @@ DecoderType ChooseDecoderType(const EngineSetup& setup) {
     return setup.mSupportDecoderComposite ? kDecoderPhoneComposite : kDecoderTdnnNnet2;
 }
 
-void Join(std::thread& thread) {
-    if (thread.joinable()) {
-        thread.join();
-    }
-}
-
 }  // namespace
 
 int EngineCore::InitEngine(std::string params) {
@@ -73,7 +67,9 @@ bool EngineCore::CreateThreads() {
     previous->swap(mMainThread);
     try {
         mMainThread = std::thread([self = shared_from_this(), queue = mMainQueue, previous] {
-            Join(*previous);
+            if (previous->joinable()) {
+                previous->join();
+            }
             self->AsrEngineThreadMain(queue);
         });
     } catch (const std::exception&) {
@@ -196,32 +192,43 @@ void EngineCore::DestroyEngine() {
     auto lock = Lock();
     // Another thread's teardown is waiting for the listener, so the listener cannot wait for that.
     mChanged.wait(lock, [this] { return !mTearingDown || IsOnMainThread(); });
-    if (mTearingDown || mEngineState.HasAny(EngineState::kCreated | EngineState::kEnd)) {
-        ASR_LOGW("alread destroyed, engine state is %{public}d", mEngineState.Bits());
-        std::thread leftBehind = IsOnMainThread() ? std::thread() : std::move(mMainThread);
-        lock.unlock();
-        Join(leftBehind);
+    if (mTearingDown) {
         return;
     }
-
     mTearingDown = true;
+    if (mEngineState.HasAny(EngineState::kCreated | EngineState::kEnd)) {
+        ASR_LOGW("alread destroyed, engine state is %{public}d", mEngineState.Bits());
+        FinishThreads(lock);  // A teardown from within the listener has left the main thread.
+    } else {
+        InternalDestroyEngine(lock);
+    }
+    mTearingDown = false;
+    mChanged.notify_all();
+}
+
+void EngineCore::InternalDestroyEngine(std::unique_lock<std::mutex>& lock) {
     FinishPendingStart();
     AbandonLexiconRequest();
     if (mEngineState.HasAny(EngineState::kRecognizing)) {
         EndRecognition(Ending::kCancel);
     }
     FinishThreads(lock);
-    ReleaseComponents();
+
+    Guarded("release lexicon", [this] { ReleaseLexiconBuilder(); });
+    Guarded("unload resource", [this] { UnloadDecoderResource(); });
+    std::atomic_store(&mDecoder, {});
+    mEngineParams.reset();
+    Utils::CharactorHandler::ReleaseInstance();
+    Utils::MemoryOptimizer::ForcePurgeThreadCache();
     mSetup.mScene = kSceneNone;
     mEngineState.Reset(EngineState::kEnd);
-    mTearingDown = false;
-    mChanged.notify_all();
 }
 
 // The main thread still delivers the events that are queued, unless it is the one that is tearing down.
 void EngineCore::FinishThreads(std::unique_lock<std::mutex>& lock) {
     const auto finish = [](std::thread thread, const Queue& queue) {
-        const bool quitting = Post(queue, kAsrEventQuit);
+        // Without memory for the message the thread cannot be told to end, and is not waited for.
+        const bool quitting = !queue || Post(queue, kAsrEventQuit);
         if (thread.joinable()) {
             quitting ? thread.join() : thread.detach();
         }
@@ -234,15 +241,6 @@ void EngineCore::FinishThreads(std::unique_lock<std::mutex>& lock) {
     lock.lock();
     mFstMakerQueue.reset();
     mMainQueue.reset();
-}
-
-void EngineCore::ReleaseComponents() {
-    Guarded("release lexicon", [this] { ReleaseLexiconBuilder(); });
-    Guarded("unload resource", [this] { UnloadDecoderResource(); });
-    std::atomic_store(&mDecoder, {});
-    mEngineParams.reset();
-    Utils::CharactorHandler::ReleaseInstance();
-    Utils::MemoryOptimizer::ForcePurgeThreadCache();
 }
 
 }  // namespace DodazOreduz::Speech::Asr
