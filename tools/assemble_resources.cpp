@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        DodazOreduz::Tools::Assemble({argv[1], argv[2]});
+        DodazOreduz::Tools::Assemble({argv[1], std::filesystem::absolute(argv[2])});
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "assemble_resources: " << e.what() << '\n';

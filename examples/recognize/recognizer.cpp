@@ -31,6 +31,14 @@ bool HasWord(const Json::Value& result) {
     return result["result_type"] == "wakeup" || result["result_type"] == "raw";
 }
 
+// Where to go on after a run over the blocks from `first` to `stop`, if any follow. It always makes headway.
+std::optional<size_t> GoBack(AudioTape& tape, size_t first, size_t stop, size_t overlap) {
+    if (tape.At(stop) == nullptr) {
+        return std::nullopt;
+    }
+    return stop - std::min(overlap, (stop - first) / 2);
+}
+
 }  // namespace
 
 Recognizer::Recognizer(const std::string& resources, int scene, const std::optional<std::string>& phrase)
@@ -112,16 +120,12 @@ std::optional<size_t> Recognizer::RunByLevels(AudioTape& tape, size_t first) {
         tape.DiscardBefore(first + run.blocksTaken - std::min(run.blocksTaken, kPhraseBlocks));
     }
 
-    const size_t stop = first + run.blocksTaken;
-    if (tape.At(stop) == nullptr) {
-        return std::nullopt;
-    }
-    if (run.blocksTaken == 0) {
+    if (run.blocksTaken == 0 && tape.At(first) != nullptr) {
         throw std::runtime_error("the engine ends its runs without taking any audio");
     }
     // Without a word, a keyword run ends only in a pause, but a command run also when its time is up.
     const bool maybeCut = run.heardSpeech && !HasWord(run.result) && !IsKeywordScene(mScene);
-    return stop - std::min(maybeCut ? kPhraseBlocks : kUnsearchedBlocks, run.blocksTaken / 2);
+    return GoBack(tape, first, first + run.blocksTaken, maybeCut ? kPhraseBlocks : kUnsearchedBlocks);
 }
 
 // Enrolment sends no levels. A run gets no more than the queue holds, and ends with that or with a word.
@@ -138,14 +142,11 @@ std::optional<size_t> Recognizer::RunOneQueue(AudioTape& tape, size_t first) {
 
     if (HasWord(result)) {
         // Frames count from the first that was decoded: if the configuration skips silence, the word may come again.
-        const size_t wordEndMs = result["word_extra_info"]["word_end_frame"].asUInt() * kFrameMs;
-        const size_t next = first + std::max<size_t>(InBlocks(wordEndMs), 1);
-        return tape.At(next + kUnsearchedBlocks) != nullptr ? std::optional(next) : std::nullopt;
+        // The end frame is that of all the speech that was searched, so the next word may have begun before it.
+        const size_t searched = InBlocks(result["word_extra_info"]["word_end_frame"].asUInt() * kFrameMs) + 1;
+        return GoBack(tape, first, std::min(first + searched, stop), kUnsearchedBlocks);
     }
-    if (tape.At(stop) == nullptr) {
-        return std::nullopt;
-    }
-    return stop - std::min(kPhraseBlocks, (stop - first) / 2);
+    return GoBack(tape, first, stop, kPhraseBlocks);
 }
 
 // The multi-channel composite tells nothing of its progress, drops audio that comes faster than it is decoded, and
