@@ -10,6 +10,12 @@ set_target_properties(OpenFst::fst PROPERTIES
     INTERFACE_INCLUDE_DIRECTORIES ${OPENFST_INCLUDE_DIR}
     INTERFACE_LINK_LIBRARIES "${CMAKE_DL_LIBS}")
 
+# OpenFst 1.8 renamed its flags from FLAGS_x to FST_FLAGS_x, and no macro tells its version.
+file(STRINGS ${OPENFST_INCLUDE_DIR}/fst/flags.h openfst_prefixed_flags REGEX "FST_FLAGS_")
+if(openfst_prefixed_flags)
+    set_property(TARGET OpenFst::fst PROPERTY INTERFACE_COMPILE_DEFINITIONS DODAZ_OPENFST_PREFIXED_FLAGS)
+endif()
+
 # The library must start no threads in its host, so the serial build is preferred where several are installed.
 find_path(OPENBLAS_INCLUDE_DIR cblas.h PATH_SUFFIXES openblas-serial openblas REQUIRED)
 find_library(OPENBLAS_LIBRARY openblas PATH_SUFFIXES openblas-serial REQUIRED)

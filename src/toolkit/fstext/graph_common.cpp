@@ -1,14 +1,28 @@
 #include "toolkit/fstext/graph_common.h"
 
+#include <fst/util.h>
+
+#include <algorithm>
 #include <mutex>
 
 #include "toolkit/io/error.h"
 
 namespace kaldi::graph {
+namespace {
+
+void MakeOpenFstErrorsHarmless() {
+#ifdef DODAZ_OPENFST_PREFIXED_FLAGS
+    FST_FLAGS_fst_error_fatal = false;
+#else
+    FLAGS_fst_error_fatal = false;
+#endif
+}
+
+}  // namespace
 
 void RequireValid(const Graph& graph) {
     static std::once_flag once;
-    std::call_once(once, [] { FLAGS_fst_error_fatal = false; });
+    std::call_once(once, MakeOpenFstErrorsHarmless);
 
     if (graph.Properties(fst::kError, false) != 0) {
         KALDI_ERROR("OpenFst reports an error");

@@ -1,3 +1,4 @@
+#include <fst/arc-map.h>
 #include <fst/encode.h>
 #include <fst/minimize.h>
 
@@ -49,10 +50,7 @@ void MinimizeEncoded(Graph* graph, float delta) {
     fst::EncodeMapper<Arc> encoder(fst::kEncodeLabels | fst::kEncodeWeights, fst::ENCODE);
     fst::Encode(graph, &encoder);
     const std::vector<Label> originals = SeparateRepeatedLabels(graph);
-
-    // What fst::Minimize calls for an unweighted acceptor; its other branches would double the library's graph code.
-    fst::internal::AcceptorMinimize(graph);
-
+    fst::Minimize(graph);  // a deterministic, unweighted acceptor by now, so nothing is pushed
     for (StateId state = 0; state < graph->NumStates(); ++state) {
         ChangeArcs(graph, state, [&](Arc& arc) { arc.ilabel = arc.olabel = originals[arc.ilabel]; });
     }
