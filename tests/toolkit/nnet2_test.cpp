@@ -153,7 +153,7 @@ TEST(HalfRate, HalvesOutputRowsAndContexts) {
     const Nnet nnet = Splices({"-2 -1 0 1 2", "-3 3", "-1 1"});
     std::vector<ChunkInfo> infos;
     for (const auto& [frames, rows] : {std::pair{2, 1}, {3, 1}, {9, 4}, {10, 5}, {1, 1}}) {
-        ComputeChunkInfo(nnet, frames + 12, true, &infos);
+        nnet.ComputeChunkInfo(frames + 12, true, &infos);
         EXPECT_EQ(infos.back().offsets.size(), rows);
     }
     EXPECT_THAT(infos[3].offsets, ElementsAre(6));

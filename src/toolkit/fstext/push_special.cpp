@@ -2,6 +2,7 @@
 
 #include "toolkit/fstext/fst_ops.h"
 #include "toolkit/fstext/graph_common.h"
+#include "toolkit/io/error.h"
 
 namespace kaldi {
 
@@ -58,7 +59,7 @@ std::vector<double> DominantEigenvector(const std::vector<Link>& links, size_t n
         }
         const int roundsSinceFirstTest = round - (kRoundsPerTest + 1);
         if (roundsSinceFirstTest >= 0 && roundsSinceFirstTest % kRoundsPerTest == 0 && Spread(next, vector) <= delta) {
-            break;
+            return vector;
         }
         for (size_t state = 0; state < numStates; ++state) {
             next[state] += kShift * vector[state];
@@ -68,6 +69,7 @@ std::vector<double> DominantEigenvector(const std::vector<Link>& links, size_t n
             vector[state] = std::max(next[state] * scale, std::numeric_limits<double>::min());
         }
     }
+    KALDI_WARNING("Special pushing has not settled after ", kMaxRounds, " rounds");
     return vector;
 }
 

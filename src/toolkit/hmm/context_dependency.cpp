@@ -47,7 +47,7 @@ void ContextDependency::Read(std::istream& is, bool binary) {
         ReadToken(is, binary, &token);
     }
     if (token != "ToPdf") {
-        KALDI_ERROR("Expected token \"ToPdf\", got instead \"", token, "\".");
+        FailOnToken("ToPdf", token);
     }
     std::vector<Node> nodes = ReadNodes(is, binary);
     ExpectToken(is, binary, "EndContextDependency");

@@ -54,23 +54,23 @@ bool SupportsHalfRate(const Nnet& nnet) {
     return nnet.NumComponents() > 0;
 }
 
-void ComputeChunkInfo(const Nnet& nnet, int32 inputRows, bool halfRate, std::vector<ChunkInfo>* infos) {
-    const int32 frames = inputRows - nnet.LeftContext() - nnet.RightContext();
+void Nnet::ComputeChunkInfo(int32 inputRows, bool halfRate, std::vector<ChunkInfo>* infos) const {
+    const int32 frames = inputRows - LeftContext() - RightContext();
     if (frames < 1) {
         KALDI_ERROR("A batch of ", inputRows, " frames is no longer than the network's context");
     }
-    infos->resize(nnet.NumComponents() + 1);
-    SetRange(nnet.LeftContext(), halfRate ? std::max(frames / 2, 1) : frames, &infos->back().offsets);
+    infos->resize(NumComponents() + 1);
+    SetRange(LeftContext(), halfRate ? std::max(frames / 2, 1) : frames, &infos->back().offsets);
 
     int32 firstSplice = 0;
-    while (firstSplice < nnet.NumComponents() && nnet.AsSplicing(firstSplice) == nullptr) {
+    while (firstSplice < NumComponents() && AsSplicing(firstSplice) == nullptr) {
         ++firstSplice;
     }
-    for (int32 index = nnet.NumComponents() - 1; index >= 0; --index) {
+    for (int32 index = NumComponents() - 1; index >= 0; --index) {
         const std::vector<int32>& outputs = (*infos)[index + 1].offsets;
         auto& [offsets, sources] = (*infos)[index];
         sources.clear();
-        const SplicingComponent* splice = nnet.AsSplicing(index);
+        const SplicingComponent* splice = AsSplicing(index);
         if (splice == nullptr) {
             offsets = outputs;
             continue;

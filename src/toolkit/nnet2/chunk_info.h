@@ -19,9 +19,4 @@ struct ChunkInfo {
 // later splice has two entries that can be halved without reaching further than they did.
 bool SupportsHalfRate(const Nnet& nnet);
 
-// Works out which rows every component needs so that `inputRows` frames give all the output that they can: one row for
-// each frame beyond the context, or at half rate for every second one, but at least one row. Element c of `infos`
-// becomes the input of component c and the last element the output.
-void ComputeChunkInfo(const Nnet& nnet, int32 inputRows, bool halfRate, std::vector<ChunkInfo>* infos);
-
 }  // namespace kaldi::nnet2

@@ -38,7 +38,7 @@ BaseFloat DecodableNnet2Online::LogLikelihood(int32 frame, int32 index) {
 
 FrameScores DecodableNnet2Online::ScoresOf(int32 frame) {
     if (frame < mFirstFrame || frame >= mEndFrame) {
-        ComputeBatch(frame);
+        ComputeForFrame(frame);
     }
     return {mScores.RowData((frame - mFirstFrame) >> mRateShift), mTransitions.PdfsOfTransitionIds()};
 }
@@ -55,7 +55,7 @@ int32 DecodableNnet2Online::NumFramesReady() const {
     return HasEnded(mFeatures) ? ready : std::max(0, ready - mRightContext);
 }
 
-void DecodableNnet2Online::ComputeBatch(int32 firstFrame) {
+void DecodableNnet2Online::ComputeForFrame(int32 firstFrame) {
     const int32 ready = NumFramesReady();
     if (firstFrame < 0 || firstFrame >= ready) {
         KALDI_ERROR("Frame ", firstFrame, " is asked for while ", ready, " are ready");

@@ -40,7 +40,7 @@ public:
     int32 NumIndices() const override { return mTransitions.NumTransitionIds(); }
 
 private:
-    void ComputeBatch(int32 firstFrame);
+    void ComputeForFrame(int32 firstFrame);
     void ComputeExternally(int32 rows);
 
     const TransitionModel& mTransitions;

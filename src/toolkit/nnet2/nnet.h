@@ -8,6 +8,8 @@
 
 namespace kaldi::nnet2 {
 
+struct ChunkInfo;
+
 // A chain of components. Once read it may be shared by threads.
 class Nnet {
 public:
@@ -36,6 +38,11 @@ public:
     // The input frames that one output frame needs before and after its own.
     int32 LeftContext() const;
     int32 RightContext() const;
+
+    // Works out which rows every component needs so that `inputRows` frames give all the output that they can: one row
+    // for each frame beyond the context, or at half rate for every second one, but at least one row. Element c of
+    // `infos` becomes the input of component c and the last element the output. See chunk_info.h.
+    void ComputeChunkInfo(int32 inputRows, bool halfRate, std::vector<ChunkInfo>* infos) const;
 
 private:
     std::vector<std::unique_ptr<Component>> mComponents;

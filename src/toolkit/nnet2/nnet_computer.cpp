@@ -76,7 +76,7 @@ void NnetComputer::ComputeLogOutput(const FloatRows& features, int32 firstFrame,
                     halfRate ? " at half rate" : "");
     }
     if (features.NumRows() != mInputRows || halfRate != mHalfRate) {
-        ComputeChunkInfo(mNnet, features.NumRows(), halfRate, &mChunkInfo);
+        mNnet.ComputeChunkInfo(features.NumRows(), halfRate, &mChunkInfo);
         if (halfRate != mHalfRate) {
             mFeatures.frames.clear();  // the two rates splice differently, so no row carries over
         }

@@ -83,7 +83,7 @@ void LatticeFasterOnlineDecoder::InitDecoding(int32_t baseFrame) {
     // A frame that was cut short by an error has left its marks.
     std::fill(mTokenOfState.begin(), mTokenOfState.end(), kNoToken);
     std::fill(mQueued.begin(), mQueued.end(), false);
-    mHistory.Clear();
+    mHistory.ClearActiveTokens();
     mHistory.StartList();
     FindOrAddToken(mGraph.Start(), TokenStep());
     ProcessNonemitting(mConfig.beam);
@@ -104,7 +104,7 @@ int32_t LatticeFasterOnlineDecoder::AdvanceTo(DecodableInterface* decodable, int
     int32_t count = 0;
     for (; count != maxFrames && mBaseFrame + NumFramesDecoded() < endFrame; ++count) {
         if (NumFramesDecoded() % mConfig.prune_interval == 0) {
-            AfterPruning(mHistory.Prune(mConfig.lattice_beam * mConfig.prune_scale));
+            AfterPruning(mHistory.PruneActiveTokens(mConfig.lattice_beam * mConfig.prune_scale));
         }
         DecodeFrame(decodable);
     }
@@ -284,7 +284,7 @@ void LatticeFasterOnlineDecoder::ResetDecoding(int32_t keptFrames) {
         KALDI_ERROR("A reset cannot keep ", keptFrames, " frames");
     }
     if (const int32_t dropped = NumFramesDecoded() - keptFrames; dropped > 0) {
-        mHistory.DropLists(dropped);
+        mHistory.RestActiveTokens(dropped);
         mBestPathTokens.clear();
         mBaseFrame += dropped;
     }
@@ -298,7 +298,7 @@ void LatticeFasterOnlineDecoder::FinalizeDecoding() {
     if (mHistory.NewestBegin() == mHistory.NumTokens()) {
         KALDI_WARNING("No tokens alive at end of file\n");
     }
-    mFinalizedCosts = ComputeBestCosts();
+    mFinalizedCosts = ComputeFinalCosts();
     mPhase = Phase::kFinalized;
 
     const bool reachedFinal = mFinalizedCosts.ReachedFinal();
@@ -307,7 +307,7 @@ void LatticeFasterOnlineDecoder::FinalizeDecoding() {
     for (TokenId token = mHistory.NewestBegin(); token < mHistory.NumTokens(); ++token) {
         mCosts.push_back(mHistory[token].best.cost + FinalCost(token, reachedFinal) - bestCost);
     }
-    AfterPruning(mHistory.PruneFinal(mCosts));
+    AfterPruning(mHistory.PruneForwardLinksFinal(mCosts));
 }
 
 }  // namespace kaldi

@@ -103,7 +103,7 @@ private:
 
     // lattice_faster_online_decoder_results.cpp
     void RequireResults(const char* operation, bool useFinalProbs) const;
-    BestCosts ComputeBestCosts() const;
+    BestCosts ComputeFinalCosts() const;
     float FinalCost(TokenId token, bool useFinalCosts) const;
     LatticeArc ToLatticeArc(const TokenStep& step, StateId nextstate) const;
 

@@ -47,7 +47,7 @@ void LatticeFasterOnlineDecoder::RequireResults(const char* operation, bool useF
     }
 }
 
-LatticeFasterOnlineDecoder::BestCosts LatticeFasterOnlineDecoder::ComputeBestCosts() const {
+LatticeFasterOnlineDecoder::BestCosts LatticeFasterOnlineDecoder::ComputeFinalCosts() const {
     if (mPhase == Phase::kFinalized) {
         return mFinalizedCosts;
     }
@@ -66,7 +66,7 @@ float LatticeFasterOnlineDecoder::FinalCost(TokenId token, bool useFinalCosts) c
 }
 
 float LatticeFasterOnlineDecoder::FinalRelativeCost() const {
-    const BestCosts best = ComputeBestCosts();
+    const BestCosts best = ComputeFinalCosts();
     return best.ReachedFinal() ? best.withFinal - best.withoutFinal : kInfiniteCost;
 }
 
@@ -81,7 +81,7 @@ LatticeArc LatticeFasterOnlineDecoder::ToLatticeArc(const TokenStep& step, State
 LatticeFasterOnlineDecoder::BestPathIterator LatticeFasterOnlineDecoder::BestPathEnd(bool useFinalProbs,
                                                                                      float* finalCost) const {
     RequireResults("BestPathEnd()", useFinalProbs);
-    const bool useFinalCosts = useFinalProbs && ComputeBestCosts().ReachedFinal();
+    const bool useFinalCosts = useFinalProbs && ComputeFinalCosts().ReachedFinal();
     TokenId best = kNoToken;
     float bestCost = kInfiniteCost;
     // Ties go to the newest token, so a path takes the free epsilon arcs at its end, and their words.
@@ -163,7 +163,7 @@ bool LatticeFasterOnlineDecoder::GetRawLattice(Lattice* lattice, bool useFinalPr
     for (const TokenLink& link : links) {
         lattice->AddArc(stateOf[link.step.from], ToLatticeArc(link.step, stateOf[link.to]));
     }
-    const bool useFinalCosts = useFinalProbs && ComputeBestCosts().ReachedFinal();
+    const bool useFinalCosts = useFinalProbs && ComputeFinalCosts().ReachedFinal();
     for (TokenId token = mHistory.NewestBegin(); token < mHistory.NumTokens(); ++token) {
         if (const float cost = FinalCost(token, useFinalCosts); cost != kInfiniteCost) {
             lattice->SetFinal(stateOf[token], {cost, 0});

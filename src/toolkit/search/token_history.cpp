@@ -13,7 +13,7 @@ TokenHistory::TokenHistory(bool keepLinks, float latticeBeam) : mKeepLinks(keepL
     mNewIds.reserve(kUsualTokens);
 }
 
-void TokenHistory::Clear() {
+void TokenHistory::ClearActiveTokens() {
     mLists.clear();
     mTokens.clear();
     mLinks.clear();
@@ -38,12 +38,12 @@ std::vector<TokenLink> TokenHistory::Links() const {
     return links;
 }
 
-TokenHistory::PruneResult TokenHistory::Prune(float delta) {
+TokenHistory::PruneResult TokenHistory::PruneActiveTokens(float delta) {
     mExtraCosts.resize(mTokens.size(), 0.0f);
     return PruneBack(1, delta);
 }
 
-TokenHistory::PruneResult TokenHistory::PruneFinal(const std::vector<float>& extraCosts) {
+TokenHistory::PruneResult TokenHistory::PruneForwardLinksFinal(const std::vector<float>& extraCosts) {
     mExtraCosts.resize(mTokens.size(), 0.0f);
     std::transform(extraCosts.begin(), extraCosts.end(), mExtraCosts.begin() + NewestBegin(),
                    [this](float cost) { return cost <= mLatticeBeam ? cost : kInfiniteCost; });
@@ -128,7 +128,7 @@ void TokenHistory::FollowBestSteps(int32_t toList, int32_t fromList) {
     }
 }
 
-void TokenHistory::DropLists(int32_t count) {
+void TokenHistory::RestActiveTokens(int32_t count) {
     mExtraCosts.resize(mTokens.size(), 0.0f);
     std::fill(mExtraCosts.begin() + 1, mExtraCosts.begin() + End(count), kInfiniteCost);
     Compact(0);

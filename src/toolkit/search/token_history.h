@@ -40,7 +40,7 @@ public:
     // Without, only the best paths to the newest tokens do.
     TokenHistory(bool keepLinks, float latticeBeam);
 
-    void Clear();
+    void ClearActiveTokens();
     void StartList();
 
     // Both add to the newest list. They fill the record where it lies, as copying one just written stalls the
@@ -66,14 +66,14 @@ public:
     };
 
     // Keeps the newest list and list 0 whole. Extra costs that move by at most `delta` count as settled.
-    PruneResult Prune(float delta);
+    PruneResult PruneActiveTokens(float delta);
 
     // Prunes all lists. Ending in a token of the newest list costs this much more than the best ending.
-    PruneResult PruneFinal(const std::vector<float>& extraCosts);
+    PruneResult PruneForwardLinksFinal(const std::vector<float>& extraCosts);
 
     // Drops lists 1 to `count`, which must not include the newest. List 0 keeps one token, which leads nowhere,
     // and paths begin in the new list 1.
-    void DropLists(int32_t count);
+    void RestActiveTokens(int32_t count);
 
 private:
     struct List {
