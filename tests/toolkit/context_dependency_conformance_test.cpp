@@ -37,53 +37,59 @@ int Answer(const ContextDependency& tree, const std::vector<int32>& window, int 
     return tree.Compute(window, pdfClass, &pdf) ? pdf : -1;
 }
 
-class Tree : public testing::TestWithParam<std::string> {
-protected:
-    static std::string File(const std::string& name) { return ConformanceFile("hmm/" + GetParam() + "/" + name); }
-
-    ContextDependency mTree;
-};
-
-INSTANTIATE_TEST_SUITE_P(Models, Tree, testing::Values("three_state", "chain", "chain_biphone"),
-                         [](const auto& info) { return info.param; });
-
-TEST_P(Tree, AnswersAsKaldiDoes) {
-    Read(File("tree.bin") + "\x03\x03\x03", mTree);  // with a cipher's padding
-    const auto queries = ParseTable(File("contexts.txt"));
-    ASSERT_FALSE(queries.empty());
-    for (const std::vector<double>& query : queries) {
-        const std::vector<int32> row(query.begin(), query.end());  // window, pdf class, pdf
-        EXPECT_EQ(Answer(mTree, {row.begin(), row.end() - 2}, row.end()[-2]), row.back())
-            << testing::PrintToString(row);
-    }
+std::string HmmFile(const std::string& model, const std::string& name) {
+    return ConformanceFile("hmm/" + model + "/" + name);
 }
 
-TEST_P(Tree, ConvertsBetweenItsFormsByteForByte) {
-    Read(File("tree.bin"), mTree);
-    EXPECT_EQ(Serialize(mTree, false), File("tree.txt"));
-    Read(File("tree.txt"), mTree);
-    EXPECT_EQ(Serialize(mTree, true), File("tree.bin"));
-}
-
-TEST_P(Tree, DamageIsAnErrorOrAnotherTree) {
-    const std::string file = File("tree.bin");
-    Read(file, mTree);
-    testing::internal::CaptureStderr();
-    for (size_t at = 0; at < file.size(); ++at) {
-        EXPECT_THROW(Read(file.substr(0, at), mTree), std::runtime_error) << at;
-        for (const char byte : {'\x7F', '\xFF'}) {
-            try {
-                ContextDependency damaged;
-                Read(std::string(file).replace(at, 1, 1, byte), damaged);
-                for (int phone = 0; phone < 10; ++phone) {
-                    Answer(damaged, std::vector<int32>(mTree.ContextWidth(), phone), phone % 2);
-                }
-            } catch (const std::runtime_error&) {
-            }
+TEST(TreeConformance, AnswersAsKaldiDoes) {
+    for (const std::string& name : ConformanceFolders("hmm")) {
+        SCOPED_TRACE(name);
+        ContextDependency tree;
+        Read(HmmFile(name, "tree.bin") + "\x03\x03\x03", tree);  // with a cipher's padding
+        const auto queries = ParseTable(HmmFile(name, "contexts.txt"));
+        ASSERT_FALSE(queries.empty());
+        for (const std::vector<double>& query : queries) {
+            const std::vector<int32> row(query.begin(), query.end());  // window, pdf class, pdf
+            EXPECT_EQ(Answer(tree, {row.begin(), row.end() - 2}, row.end()[-2]), row.back())
+                << testing::PrintToString(row);
         }
     }
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ(Serialize(mTree, true), file);
+}
+
+TEST(TreeConformance, ConvertsBetweenItsFormsByteForByte) {
+    for (const std::string& name : ConformanceFolders("hmm")) {
+        SCOPED_TRACE(name);
+        ContextDependency tree;
+        Read(HmmFile(name, "tree.bin"), tree);
+        EXPECT_EQ(Serialize(tree, false), HmmFile(name, "tree.txt"));
+        Read(HmmFile(name, "tree.txt"), tree);
+        EXPECT_EQ(Serialize(tree, true), HmmFile(name, "tree.bin"));
+    }
+}
+
+TEST(TreeConformance, DamageIsAnErrorOrAnotherTree) {
+    for (const std::string& name : ConformanceFolders("hmm")) {
+        SCOPED_TRACE(name);
+        ContextDependency tree;
+        const std::string file = HmmFile(name, "tree.bin");
+        Read(file, tree);
+        testing::internal::CaptureStderr();
+        for (size_t at = 0; at < file.size(); ++at) {
+            EXPECT_THROW(Read(file.substr(0, at), tree), std::runtime_error) << at;
+            for (const char byte : {'\x7F', '\xFF'}) {
+                try {
+                    ContextDependency damaged;
+                    Read(std::string(file).replace(at, 1, 1, byte), damaged);
+                    for (int phone = 0; phone < 10; ++phone) {
+                        Answer(damaged, std::vector<int32>(tree.ContextWidth(), phone), phone % 2);
+                    }
+                } catch (const std::runtime_error&) {
+                }
+            }
+        }
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Serialize(tree, true), file);
+    }
 }
 
 TEST(TreeForms, AnyDepthOfNestingIsRead) {

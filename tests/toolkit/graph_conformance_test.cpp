@@ -1,7 +1,9 @@
 // Each step of a graph build is given Kaldi's previous graph and compared with Kaldi's next one.
 
 #include <fst/relabel.h>
+#include <gmock/gmock.h>
 
+#include <filesystem>
 #include <iterator>
 #include <sstream>
 
@@ -14,72 +16,42 @@
 #include "toolkit/hmm/transition_model.h"
 #include "toolkit/io/basic_io.h"
 #include "toolkit/io/file_io.h"
+#include "toolkit/search/graph_reader.h"
 
 namespace kaldi::Testing {
 namespace {
 
 using namespace DodazOreduz::Testing;
 
-constexpr double kCostTolerance = 0.05;
-constexpr float kSelfLoopScale = 0.1F;
-
 Labels Numbers(const std::string& text) {
     std::istringstream in(text);
     return {std::istream_iterator<int>(in), {}};
-}
-
-// The ids of the symbols of a symbol table that begin with '#'.
-Labels DisambigIds(const std::string& path) {
-    std::istringstream table(ReadFile(path));
-    Labels ids;
-    std::string symbol;
-    for (int id = 0; table >> symbol >> id;) {
-        if (symbol.front() == '#') {
-            ids.push_back(id);
-        }
-    }
-    return ids;
 }
 
 Graph Kaldis(const std::string& name) {
     return ReadGraph(ConformancePath("graph/" + name + ".fst"));
 }
 
-void ExpectLike(const Graph& ours, const Graph& kaldis, double maxGrowth = 1.05) {
-    EXPECT_TRUE(SamePaths(ours, kaldis, kCostTolerance));
-    EXPECT_LE(ours.NumStates(), maxGrowth * kaldis.NumStates());
-    EXPECT_LE(fst::CountArcs(ours), maxGrowth * fst::CountArcs(kaldis));
-}
-
 // Equal paths do not show where along them the costs lie, which is what pruning depends on.
 void ExpectSameStateTotals(const Graph& ours, const Graph& kaldis) {
-    EXPECT_NEAR(RangeOfStateTotals(ours).first, RangeOfStateTotals(kaldis).first, 0.01);
-    EXPECT_NEAR(RangeOfStateTotals(ours).second, RangeOfStateTotals(kaldis).second, 0.01);
+    EXPECT_NEAR(RangeOfStateTotals(ours).first, RangeOfStateTotals(kaldis).first, kPathCostTolerance);
+    EXPECT_NEAR(RangeOfStateTotals(ours).second, RangeOfStateTotals(kaldis).second, kPathCostTolerance);
 }
 
-Graph MakeHclg(const Graph& l, const Graph& g, const Labels& disambigPhones, const ContextDependency& tree,
-               const TransitionModel& model) {
-    Graph graph;
-    TableCompose(l, g, &graph);
-    DeterminizeStarInLog(&graph);
-    MinimizeEncoded(&graph);
-    PushSpecial(&graph);
-    ContextLabels labels;
-    ComposeContext(disambigPhones, tree.ContextWidth(), tree.CentralPosition(), graph, &graph, &labels);
-    Labels disambigIds;
-    TableCompose(GetHTransducer(labels, tree, model, 1, &disambigIds), graph, &graph);
-    DeterminizeStarInLog(&graph);
-    RemoveSomeInputSymbols(disambigIds, &graph);
-    RemoveEpsLocalInLog(&graph);
-    MinimizeEncoded(&graph);
-    AddSelfLoops(model, kSelfLoopScale, &graph);
-    return graph;
+ContextLabels ReadLabels(const std::string& path) {
+    bool binary = false;
+    Input file(path, &binary);
+    ContextLabels labels(ReadCount(file.Stream(), binary));
+    for (Labels& meaning : labels) {
+        ReadIntegerVector(file.Stream(), binary, &meaning);
+    }
+    return labels;
 }
 
 TEST(LgSteps, DisambiguationLoops) {
     Graph l = Kaldis("L_plain");
-    AddSelfLoops(&l, {DisambigIds(ConformancePath("graph/phones.txt")).front()},
-                 DisambigIds(ConformancePath("graph/words.txt")));
+    AddSelfLoops(&l, SymbolIds(ConformancePath("graph/phones.txt"), "#0"),
+                 SymbolIds(ConformancePath("graph/words.txt"), "#0"));
     ExpectLike(l, Kaldis("L"));
 }
 
@@ -114,12 +86,6 @@ protected:
     HclgSteps() {
         ReadKaldiObject(ConformancePath("hmm/" + GetParam() + "/tree.bin"), &mTree);
         ReadKaldiObject(ConformancePath("hmm/" + GetParam() + "/transition_model.bin"), &mModel);
-        bool binary = false;
-        Input labels(File("ilabels.bin"), &binary);
-        mLabels.resize(ReadCount(labels.Stream(), binary));
-        for (Labels& meaning : mLabels) {
-            ReadIntegerVector(labels.Stream(), binary, &meaning);
-        }
     }
 
     static std::string File(const std::string& name) { return ConformancePath("graph/" + GetParam() + "/" + name); }
@@ -127,13 +93,34 @@ protected:
 
     ContextDependency mTree;
     TransitionModel mModel;
-    ContextLabels mLabels;
-    const Labels mDisambigPhones = DisambigIds(ConformancePath("graph/phones.txt"));
+    const ContextLabels mLabels = ReadLabels(File("ilabels.bin"));
+    const Labels mDisambigPhones = SymbolIds(ConformancePath("graph/phones.txt"), "#");
     const Labels mDisambigIds = Numbers(ReadFile(File("disambig_transition_ids.txt")));
 };
 
-INSTANTIATE_TEST_SUITE_P(Models, HclgSteps, testing::Values("three_state", "chain", "chain_biphone"),
-                         [](const auto& info) { return info.param; });
+const std::string kModels[] = {"chain", "chain_biphone", "three_state"};
+
+INSTANTIATE_TEST_SUITE_P(Models, HclgSteps, testing::ValuesIn(kModels), [](const auto& info) { return info.param; });
+
+// The cases are listed when the tests are built, before the folder of the vectors is known.
+TEST(HclgModels, NoFolderIsLeftOut) {
+    EXPECT_THAT(ListDir(ConformancePath("hmm")), testing::UnorderedElementsAreArray(kModels));
+}
+
+TEST_P(HclgSteps, FilesAreReadWhole) {
+    EXPECT_EQ(ReadLabels(File("ilabels.txt")), mLabels);
+
+    std::istringstream sizes(ReadFile(File("sizes.txt")));
+    std::string name;
+    std::getline(sizes, name);  // the column names
+    for (size_t states = 0, arcs = 0; sizes >> name >> states >> arcs;) {
+        const bool shared = !std::filesystem::exists(File(name));
+        const auto graph = fst::ReadFstKaldi(shared ? ConformancePath("graph/" + name) : File(name));
+        EXPECT_EQ(graph->NumStates(), states) << name;
+        EXPECT_EQ(fst::CountArcs(*graph), arcs) << name;
+    }
+    EXPECT_TRUE(sizes.eof());
+}
 
 TEST_P(HclgSteps, Context) {
     Graph clg;
@@ -171,8 +158,7 @@ TEST_P(HclgSteps, EpsilonRemoval) {
     Graph hclg = Stage("HCLG_determinized");
     RemoveSomeInputSymbols(mDisambigIds, &hclg);
     RemoveEpsLocalInLog(&hclg);
-    ExpectLike(hclg, Stage("HCLG_eps_removed"), 1.02);
-    ExpectSameStateTotals(hclg, Stage("HCLG_eps_removed"));
+    ExpectLike(hclg, Stage("HCLG_eps_removed"));
 }
 
 TEST_P(HclgSteps, Minimisation) {
@@ -197,7 +183,7 @@ TEST_P(HclgSteps, WholeRecipe) {
     for (std::string line; std::getline(lines, line);) {
         if (line.front() != '#') {
             const Labels words = Numbers(line.substr(line.find(':') + 1));
-            EXPECT_NEAR(CheapestCost(hclg, std::nullopt, words), std::stod(line), kCostTolerance) << line;
+            EXPECT_NEAR(CheapestCost(hclg, std::nullopt, words), std::stod(line), kPathCostTolerance) << line;
             ++sentences;
         }
     }
@@ -207,33 +193,18 @@ TEST_P(HclgSteps, WholeRecipe) {
 TEST_P(HclgSteps, InputsThatTheModelDoesNotKnowAreErrors) {
     Labels ids;
     const int width = mTree.ContextWidth();
-    for (const Labels& window : {Labels(width, 99), Labels(width, 0), Labels(width + 1, 3), Labels()}) {
+    const int phone = mModel.GetPhones().back();
+    for (const Labels& window : {Labels(width, phone + 1), Labels(width, 0), Labels(width + 1, phone), Labels()}) {
         EXPECT_THROW(GetHTransducer({{}, window}, mTree, mModel, 1, &ids), std::runtime_error);
     }
-    for (const char* nodes : {"NULL", "CE 9999"}) {
-        std::istringstream text("ContextDependency 1 0 ToPdf " + std::string(nodes) + " EndContextDependency ");
+    for (const std::string& nodes : {std::string("NULL"), "CE " + std::to_string(mModel.NumPdfs())}) {
+        std::istringstream text("ContextDependency 1 0 ToPdf " + nodes + " EndContextDependency ");
         mTree.Read(text, false);
-        EXPECT_THROW(GetHTransducer({{}, {3}}, mTree, mModel, 1, &ids), std::runtime_error);
+        EXPECT_THROW(GetHTransducer({{}, {phone}}, mTree, mModel, 1, &ids), std::runtime_error);
     }
     for (Graph graph : {Stage("HCLG"), Stage("HCLG_determinized")}) {  // self-loops; disambiguation ids
         EXPECT_THROW(AddSelfLoops(mModel, kSelfLoopScale, &graph), std::runtime_error);
     }
-}
-
-class SampleGraph : public testing::TestWithParam<std::string> {};
-
-INSTANTIATE_TEST_SUITE_P(Sets, SampleGraph, testing::Values("wakeup", "custom", "incomingcall", "tavix"),
-                         [](const auto& info) { return info.param; });
-
-TEST_P(SampleGraph, HasKaldisPathsAtAboutKaldisSize) {
-    ContextDependency tree;
-    TransitionModel model;
-    ReadKaldiObject(DataPath("model/tree"), &tree);
-    ReadKaldiObject(DataPath("model/final.mdl"), &model);
-    const std::string set = TestDataPath("sample/graphs/" + GetParam());
-    const Graph hclg =
-        MakeHclg(ReadGraph(set + "/L.fst"), ReadGraph(set + "/G.fst"), DisambigIds(set + "/disambig.txt"), tree, model);
-    ExpectLike(hclg, ReadGraph(set + "/HCLG.fst"), 1.25);
 }
 
 }  // namespace

@@ -6,6 +6,10 @@
 #include <random>
 #include <sstream>
 
+#include "support/files.h"
+#include "toolkit/fstext/fst_ops.h"
+#include "toolkit/fstext/hmm_fst.h"
+
 namespace kaldi::Testing {
 namespace {
 
@@ -46,6 +50,37 @@ Graph ReadGraph(const std::string& path) {
         throw std::runtime_error("cannot read " + path);
     }
     return *graph;
+}
+
+Labels SymbolIds(const std::string& path, const std::string& prefix) {
+    std::istringstream table(DodazOreduz::Testing::ReadFile(path));
+    Labels ids;
+    std::string symbol;
+    for (int id = 0; table >> symbol >> id;) {
+        if (symbol.rfind(prefix, 0) == 0) {
+            ids.push_back(id);
+        }
+    }
+    return ids;
+}
+
+Graph MakeHclg(const Graph& l, const Graph& g, const Labels& disambigPhones, const ContextDependency& tree,
+               const TransitionModel& model) {
+    Graph graph;
+    TableCompose(l, g, &graph);
+    DeterminizeStarInLog(&graph);
+    MinimizeEncoded(&graph);
+    PushSpecial(&graph);
+    ContextLabels labels;
+    ComposeContext(disambigPhones, tree.ContextWidth(), tree.CentralPosition(), graph, &graph, &labels);
+    Labels disambigIds;
+    TableCompose(GetHTransducer(labels, tree, model, 1, &disambigIds), graph, &graph);
+    DeterminizeStarInLog(&graph);
+    RemoveSomeInputSymbols(disambigIds, &graph);
+    RemoveEpsLocalInLog(&graph);
+    MinimizeEncoded(&graph);
+    AddSelfLoops(model, kSelfLoopScale, &graph);
+    return graph;
 }
 
 Graph MakeGraph(const std::string& text) {
@@ -117,6 +152,12 @@ testing::AssertionResult SamePaths(const Graph& a, const Graph& b, double tolera
         }
     }
     return testing::AssertionSuccess();
+}
+
+void ExpectLike(const Graph& ours, const Graph& kaldis, double maxGrowth) {
+    EXPECT_TRUE(SamePaths(ours, kaldis, kPathCostTolerance));
+    EXPECT_LE(ours.NumStates(), maxGrowth * kaldis.NumStates());
+    EXPECT_LE(fst::CountArcs(ours), maxGrowth * fst::CountArcs(kaldis));
 }
 
 std::pair<double, double> RangeOfStateTotals(const Graph& graph) {

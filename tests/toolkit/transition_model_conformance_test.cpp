@@ -34,7 +34,7 @@ TEST(TransitionModelConformance, NumbersEveryTransition) {
                         ::testing::ElementsAre(model.PairToTransitionId(state, index), state,
                                                model.TransitionIdToPhone(id), model.TransitionIdToHmmState(id), index,
                                                model.TransitionIdToPdf(id), model.IsSelfLoop(id), model.IsFinal(id)));
-            EXPECT_NEAR(model.GetTransitionLogProb(id), row.back(), 1e-6);
+            EXPECT_NEAR(model.GetTransitionLogProb(id), row.back(), 1e-6 * std::max(1.0, -row.back()));  // 7 digits
             if (model.IsSelfLoop(id)) {
                 EXPECT_EQ(model.SelfLoopOf(state), id);
                 EXPECT_NEAR(model.GetNonSelfLoopLogProb(state), std::log(1 - std::exp(row.back())), 1e-4);
