@@ -6,16 +6,16 @@
 #include <string_view>
 #include <utility>
 
-#include "graph/fst_utils.h"
 #include "lexicon/text_lines.h"
 #include "utils/file_util.h"
 #include "utils/log.h"
 #include "utils/resource_names.h"
+#include "utils/string_util.h"
 
 namespace DodazOreduz::Speech::Asr {
 namespace {
 
-using FstUtils::Contains;
+using Utils::Contains;
 using Strings = std::vector<std::string>;
 
 constexpr char kLogTag[] = "BnfParser";

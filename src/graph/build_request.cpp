@@ -128,15 +128,13 @@ std::optional<FstPathInfo> GetEnrollFstPath(const LexiconInfo& info) {
         ASR_LOGE("make fst get fstidx failed");
         return std::nullopt;
     }
-    const KwsFstFiles& names = kKwsFstList[byUpdateIndex ? UpdateKwsFstListIdx(info.mScene, info.mUpdateIndex)
-                                                         : GetKwsFstListIdx(info.mScene)];
-    const std::string& folder = info.mLexiconPath;
-    if (!FstUtils::EnsurePrivateDir(folder)) {
+    const int listIndex =
+        byUpdateIndex ? UpdateKwsFstListIdx(info.mScene, info.mUpdateIndex) : GetKwsFstListIdx(info.mScene);
+    if (!FstUtils::EnsurePrivateDir(info.mLexiconPath)) {
         ASR_LOGE("create ap fst folder failed");
         return std::nullopt;
     }
-    return FstPathInfo{folder + names.graph, folder + names.words, folder + names.wordsConfig,
-                       folder + names.wordToPhone, folder + names.addrMap};
+    return FstPathInfo::OfKwsSet(info.mLexiconPath, listIndex);
 }
 
 }  // namespace

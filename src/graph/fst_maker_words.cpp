@@ -9,6 +9,7 @@
 #include "lexicon/text_lines.h"
 #include "utils/log.h"
 #include "utils/resource_names.h"
+#include "utils/string_util.h"
 
 namespace DodazOreduz::Speech::Asr {
 namespace {
@@ -184,7 +185,7 @@ std::string FstMaker::CheckWord(const std::string& word, const std::string& slot
     }
     if (text.size() < limit) {
         const std::vector<std::string> dropped = Utils::Pieces(word.substr(text.size()), " ");
-        if (!dropped.empty() && !mTrie.TrieEngWordExist(FstUtils::ToLower(dropped.front()))) {
+        if (!dropped.empty() && !mTrie.TrieEngWordExist(Utils::ToLower(dropped.front()))) {
             text += " " + dropped.front();
         }
     }

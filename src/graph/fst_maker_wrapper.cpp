@@ -12,7 +12,6 @@
 #include "graph/fst_utils.h"
 #include "utils/file_util.h"
 #include "utils/log.h"
-#include "utils/resource_names.h"
 
 namespace DodazOreduz::Speech::Asr {
 
@@ -128,11 +127,6 @@ bool MakeAndCommit(FstMakerWrapper& handle, const std::string& tmpDir, const Fst
 }
 
 }  // namespace
-
-FstPathInfo FstPathInfo::InFolder(const std::string& folder) {
-    return {folder + ResName::kGraph, folder + ResName::kWords, folder + ResName::kWordsConfig,
-            folder + ResName::kWordToPhone, folder + ResName::kAddrMap};
-}
 
 FstMakerWrapper* FstCreate(const LexiconInfo& info, ResPathInfo& res) {
     ASR_LOGI("create enter");

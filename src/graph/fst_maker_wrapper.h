@@ -4,6 +4,7 @@
 
 #include "dodaz_asr/lexicon_info.h"
 #include "graph/fst_params.h"
+#include "resource/fst_paths.h"
 
 // The graph-building functions: one build behind one handle, from its inputs to a graph set in its final place.
 //
@@ -32,17 +33,8 @@ struct ResPathInfo {
     std::string bnfPath;          // Grammar.
 };
 
-// Where a graph set goes; all on one file system.
-struct FstPathInfo {
-    std::string hclgPath;
-    std::string wordsPath;
-    std::string cfgPath;
-    std::string w2pPath;
-    std::string addrMapPath;  // Empty for a set without an address map.
-
-    // "HCLG.fst", "words.txt" and the others under their usual names.
-    static FstPathInfo InFolder(const std::string& folder);
-};
+// Where a graph set goes; all on one file system. Without an `addrMapPath` the set gets no address map.
+using FstPathInfo = FstPaths;
 
 extern "C" {
 

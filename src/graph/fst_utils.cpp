@@ -2,33 +2,11 @@
 
 #include <sys/stat.h>
 
-#include <utility>
-
 #include "dodaz_asr/crypt.h"
 #include "lexicon/utf_converter.h"
 #include "utils/file_util.h"
 
 namespace DodazOreduz::Speech::Asr::FstUtils {
-namespace {
-
-std::string MapLetters(std::string text, char fromA, char toA) {
-    for (char& c : text) {
-        if (c >= fromA && c <= fromA + ('z' - 'a')) {
-            c = static_cast<char>(c - fromA + toA);
-        }
-    }
-    return text;
-}
-
-}  // namespace
-
-std::string ToLower(std::string text) {
-    return MapLetters(std::move(text), 'A', 'a');
-}
-
-std::string ToUpper(std::string text) {
-    return MapLetters(std::move(text), 'a', 'A');
-}
 
 std::string ToUtf8(const std::u16string& text) {
     std::string converted;

@@ -7,29 +7,21 @@
 #include <vector>
 
 #include "graph/fst_params.h"
-#include "graph/fst_utils.h"
 #include "lexicon/text_lines.h"
+#include "utils/byte_reader.h"
 #include "utils/log.h"
+#include "utils/string_util.h"
 
 namespace DodazOreduz::Speech::Asr {
 namespace {
 
-using FstUtils::Join;
+using Utils::Join;
 
 constexpr char kLogTag[] = "FstMaker";
 
 constexpr int32_t kNoEntry = -1;
 constexpr int16_t kPronunciationEnd = -1;
 constexpr int16_t kEntryEnd = -2;
-
-template <typename Integer>
-void AppendLittleEndian(const std::vector<Integer>& values, std::string& bytes) {
-    for (const Integer value : values) {
-        for (size_t i = 0; i < sizeof(value); ++i) {
-            bytes += static_cast<char>(static_cast<uint32_t>(value) >> (8 * i));
-        }
-    }
-}
 
 bool AppendEntry(const std::set<std::string>& prns, const PhoneTable& phones, std::vector<int16_t>& heap) {
     for (const std::string& prn : prns) {
@@ -102,9 +94,13 @@ std::optional<std::string> FormatWordIdPhoneIndex(const Vocabulary& words, const
         }
     }
     std::string bytes;
-    AppendLittleEndian<int32_t>({static_cast<int32_t>(offsets.size())}, bytes);
-    AppendLittleEndian(offsets, bytes);
-    AppendLittleEndian(heap, bytes);
+    Utils::AppendBytes(bytes, static_cast<int32_t>(offsets.size()));
+    for (const int32_t offset : offsets) {
+        Utils::AppendBytes(bytes, offset);
+    }
+    for (const int16_t phone : heap) {
+        Utils::AppendBytes(bytes, phone);
+    }
     return bytes;
 }
 

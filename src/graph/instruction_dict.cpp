@@ -3,10 +3,10 @@
 #include <fstream>
 #include <utility>
 
-#include "graph/fst_utils.h"
 #include "lexicon/text_lines.h"
 #include "utils/log.h"
 #include "utils/resource_names.h"
+#include "utils/string_util.h"
 
 namespace DodazOreduz::Speech::Asr {
 namespace {
@@ -15,7 +15,7 @@ constexpr char kLogTag[] = "FstMaker";
 constexpr size_t kMaxLines = 25000;
 
 bool IsContainedWord(const std::vector<std::string>& enrolledWords, const std::string& word) {
-    return !enrolledWords.empty() && FstUtils::Contains(word, enrolledWords.back());
+    return !enrolledWords.empty() && Utils::Contains(word, enrolledWords.back());
 }
 
 void AddInstruction(const std::string& word, const std::string& tag, bool contained, InstructionDict& dict) {
@@ -23,7 +23,7 @@ void AddInstruction(const std::string& word, const std::string& tag, bool contai
         dict.prefixCmdWords.push_back(word);
     } else if (tag == GraphToken::kSuffix) {
         dict.suffixCmdWords.push_back(word);
-    } else if (FstUtils::StartsWith(tag, GraphToken::kCommand) && !contained) {
+    } else if (Utils::StartsWith(tag, GraphToken::kCommand) && !contained) {
         dict.soloCmdWords.push_back(word);
     }
     if (tag == GraphToken::kTargetCommand) {

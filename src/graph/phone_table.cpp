@@ -12,6 +12,7 @@
 #include "lexicon/text_lines.h"
 #include "utils/log.h"
 #include "utils/resource_names.h"
+#include "utils/string_util.h"
 
 namespace DodazOreduz::Speech::Asr {
 namespace {
@@ -65,7 +66,7 @@ std::optional<PhoneTable> ReadPhoneDict(const std::string& path) {
 
 bool IsSilencePhone(std::string_view name) {
     return std::any_of(std::begin(kSilenceNames), std::end(kSilenceNames),
-                       [name](std::string_view silence) { return FstUtils::StartsWith(name, silence); });
+                       [name](std::string_view silence) { return Utils::StartsWith(name, silence); });
 }
 
 bool IsConsonantPhone(std::string_view name) {

@@ -2,10 +2,10 @@
 
 #include <fstream>
 
-#include "graph/fst_utils.h"
 #include "lexicon/text_lines.h"
 #include "utils/file_util.h"
 #include "utils/log.h"
+#include "utils/string_util.h"
 
 namespace DodazOreduz::Speech::Asr {
 namespace {
@@ -76,7 +76,7 @@ std::vector<std::string> PinyinTables::OutPutSyllables(const Utils::ChineseSylla
         for (const std::string& phone : PhonesOf(syllable.final)) {
             phones.push_back(phone + tone);
         }
-        readings.push_back(FstUtils::Join(phones, " "));
+        readings.push_back(Utils::Join(phones, " "));
     }
     return readings;
 }

@@ -8,6 +8,7 @@
 #include "graph/fst_utils.h"
 #include "utils/log.h"
 #include "utils/resource_names.h"
+#include "utils/string_util.h"
 
 namespace DodazOreduz::Speech::Asr {
 namespace {
@@ -34,12 +35,12 @@ struct PausedPhrase {
 constexpr std::array<PausedPhrase, 0> kPausedPhrases{};
 
 std::string LinkPhonemes(const Strings& syllables, bool withSilence) {
-    return FstUtils::Join(syllables, withSilence ? std::string(GraphToken::kSpacedSilence) + " " : " ");
+    return Utils::Join(syllables, withSilence ? std::string(GraphToken::kSpacedSilence) + " " : " ");
 }
 
 // "(zhong1)^(guo2)"
 std::string LinkPinyin(const Strings& syllables) {
-    return "(" + FstUtils::Join(syllables, ")^(") + ")";
+    return "(" + Utils::Join(syllables, ")^(") + ")";
 }
 
 Strings Pick(const std::vector<Strings>& alternatives, const Combination& combination) {
@@ -183,8 +184,8 @@ Strings Pronouncer::GetEngDigitPronunciation(const std::string& digits) const {
 }
 
 Strings Pronouncer::GetAlphabetWordPronunciation(const std::string& letters) const {
-    const std::string lowered = FstUtils::ToLower(letters);
-    const bool allCapitals = letters == FstUtils::ToUpper(letters);
+    const std::string lowered = Utils::ToLower(letters);
+    const bool allCapitals = letters == Utils::ToUpper(letters);
     Strings prns;
     if (allCapitals && HasAbbreviationLength(lowered)) {
         Append(GetAbbreviationPronunciation(lowered), prns);
@@ -222,7 +223,7 @@ std::set<std::string> Pronouncer::GetAbbreviationPronunciation(const std::string
 
 Strings Pronouncer::GetPinyinWordPronunciation(const std::string& letters) const {
     std::vector<Utils::ChineseSyllable> syllables;
-    if (!Utils::FuzzyProcess::AnalysisChnSyllable(FstUtils::ToUpper(letters), syllables)) {
+    if (!Utils::FuzzyProcess::AnalysisChnSyllable(Utils::ToUpper(letters), syllables)) {
         return {};
     }
     std::vector<Strings> tones;

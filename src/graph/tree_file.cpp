@@ -7,11 +7,11 @@
 #include <string_view>
 
 #include "dodaz_asr/crypt.h"
-#include "graph/fst_utils.h"
 #include "toolkit/hmm/context_dependency.h"
 #include "utils/file_util.h"
 #include "utils/log.h"
 #include "utils/make_shared.h"
+#include "utils/string_util.h"
 #include "utils/version_control.h"
 
 namespace DodazOreduz::Speech::Asr {
@@ -26,7 +26,7 @@ constexpr int kBinaryMarkerBytes = 2;
 std::string_view WithoutTreeVersion(std::string_view file) {
     const size_t tag = file.rfind('<');
     if (tag == std::string_view::npos || file.size() - tag > kMaxTrailerBytes ||
-        !FstUtils::StartsWith(file.substr(tag), Utils::VersionControl::kTag)) {
+        !Utils::StartsWith(file.substr(tag), Utils::VersionControl::kTag)) {
         ASR_LOGW("cannot find tree version info");
         return file;
     }

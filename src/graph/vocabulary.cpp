@@ -1,8 +1,8 @@
 #include "graph/vocabulary.h"
 
-#include "graph/fst_utils.h"
 #include "graph/word_positions.h"
 #include "utils/resource_names.h"
+#include "utils/string_util.h"
 
 namespace DodazOreduz::Speech::Asr {
 
@@ -41,7 +41,7 @@ const WordIdSet& Vocabulary::IdsOfSlot(const std::string& slot) const {
 
 void Vocabulary::WriteSlotDict(const std::string& requestWord, const std::string& slot) {
     std::string& slots = mWordSlots[requestWord];
-    if (!FstUtils::Contains(slots, slot)) {
+    if (!Utils::Contains(slots, slot)) {
         slots += slots.empty() ? slot : " " + slot;
     }
 }

@@ -7,6 +7,7 @@
 #include "graph/combinations.h"
 #include "graph/fst_utils.h"
 #include "lexicon/text_lines.h"
+#include "utils/string_util.h"
 
 namespace DodazOreduz::Speech::Asr {
 namespace {
@@ -62,7 +63,7 @@ std::vector<Candidate> GetMixPrns(const std::vector<WordPosition>& positions) {
             phones.push_back(positions[i][combination[i]].phones);
             spellings.push_back(positions[i][combination[i]].spelling);
         }
-        Candidate word{AddBies(FstUtils::Join(phones, " ")), FstUtils::Join(spellings, kPartSeparator)};
+        Candidate word{AddBies(Utils::Join(phones, " ")), Utils::Join(spellings, kPartSeparator)};
         if (!word.phones.empty()) {
             words.push_back(std::move(word));
         }
@@ -80,7 +81,7 @@ std::string AddBies(const std::string& phones) {
             marked[i] += last ? "_E" : "_I";
         }
     }
-    return FstUtils::Join(marked, " ");
+    return Utils::Join(marked, " ");
 }
 
 }  // namespace DodazOreduz::Speech::Asr

@@ -11,6 +11,7 @@
 #include "utils/atomic_file.h"
 #include "utils/file_util.h"
 #include "utils/log.h"
+#include "utils/string_util.h"
 #include "utils/wakeup_conf.h"
 
 namespace DodazOreduz::Asr {
@@ -170,7 +171,7 @@ bool ChnDictMaker::MakePy2phMap(const std::string& py2phPath) {
         if (!tokens.empty() && mUnitPhones.count(tokens.front()) == 0) {
             const std::string unit = Trimmed(tokens.front());
             mUnitPhones[unit].assign(tokens.begin() + 1, tokens.end());
-            mPhoneUnits[JoinWithSpaces(mUnitPhones[unit])] = unit;
+            mPhoneUnits[Join(mUnitPhones[unit], " ")] = unit;
         }
     });
     return true;
@@ -183,7 +184,7 @@ void ChnDictMaker::MakeSyl2PhoneMap(const std::set<std::string>& inventory) {
         if (final.tone == TonedText::kNoTone) {
             continue;
         }
-        std::string phones = parts->initial.empty() ? "" : JoinWithSpaces(PhonesOf(parts->initial));
+        std::string phones = parts->initial.empty() ? "" : Join(PhonesOf(parts->initial), " ");
         for (const std::string& phone : PhonesOf(final.text)) {
             phones += " " + phone + std::to_string(final.tone);
         }
@@ -215,17 +216,20 @@ bool ChnDictMaker::MakeChn2phMap(const std::vector<Entry>& entries) {
 bool ChnDictMaker::VerifyPh2py(const Entry& entry) const {
     std::vector<std::string> spelled;
     for (const std::string& syllable : entry.syllables) {
-        std::vector<std::string> phones = Pieces(mPhoneStrings.at(syllable), " ");
-        const auto final = std::find_if(phones.begin(), phones.end(), EndsWithDigit);
-        if (final == phones.end()) {
+        const std::vector<std::string> phones = Pieces(mPhoneStrings.at(syllable), " ");
+        const auto toned = std::find_if(phones.begin(), phones.end(), EndsWithDigit);
+        if (toned == phones.end()) {
             return false;
         }
-        const int tone = SegmentVowelTone(*final).tone;
-        std::for_each(final, phones.end(), [](std::string& phone) { phone = SegmentVowelTone(phone).text; });
-        const std::string initial = final == phones.begin() ? "" : UnitOf(JoinWithSpaces(phones.begin(), final));
-        spelled.push_back(initial + UnitOf(JoinWithSpaces(final, phones.end())) + std::to_string(tone));
+        const std::vector<std::string> initial(phones.begin(), toned);
+        std::vector<std::string> final(toned, phones.end());
+        for (std::string& phone : final) {
+            phone = SegmentVowelTone(phone).text;
+        }
+        spelled.push_back((initial.empty() ? "" : UnitOf(Join(initial, " "))) + UnitOf(Join(final, " ")) +
+                          std::to_string(SegmentVowelTone(*toned).tone));
     }
-    return ComparePy(entry.pinyin, JoinWithSpaces(spelled));
+    return ComparePy(entry.pinyin, Join(spelled, " "));
 }
 
 const std::vector<std::string>& ChnDictMaker::PhonesOf(const std::string& unit) const {

@@ -10,6 +10,7 @@
 #include "utils/atomic_file.h"
 #include "utils/file_util.h"
 #include "utils/log.h"
+#include "utils/string_util.h"
 #include "utils/wakeup_conf.h"
 
 namespace DodazOreduz::Asr {
@@ -102,7 +103,7 @@ std::string EngDictMaker::FixEngPron(const std::string& pron) {
     for (std::string& phone : phones) {
         phone = std::string(Replacement(phone));
     }
-    return JoinWithSpaces(phones);
+    return Join(phones, " ");
 }
 
 void EngDictMaker::ReadEngG2pDict(const char* path) {

@@ -9,6 +9,7 @@
 #include "lexicon/utf_converter.h"
 #include "utils/file_util.h"
 #include "utils/log.h"
+#include "utils/string_util.h"
 
 namespace DodazOreduz::Speech::Utils {
 namespace {
@@ -231,7 +232,7 @@ std::string FuzzyProcess::MapEngVowelToChn(const std::string& phones) {
             phone += '1';
         }
     }
-    return JoinWithSpaces(mapped);
+    return Join(mapped, " ");
 }
 
 bool FuzzyProcess::LoadEngG2pModelWfst(const std::string& path) {

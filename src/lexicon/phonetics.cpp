@@ -1,5 +1,7 @@
 #include "lexicon/phonetics.h"
 
+#include "utils/string_util.h"
+
 namespace DodazOreduz::Speech::Utils {
 namespace {
 
@@ -14,7 +16,7 @@ constexpr std::string_view kEngVowels[] = {"AA", "AO", "UH", "EY", "UW", "AE", "
 template <size_t Count>
 std::string_view Leading(const std::string_view (&table)[Count], std::string_view text) {
     for (const std::string_view entry : table) {
-        if (text.substr(0, entry.size()) == entry) {
+        if (StartsWith(text, entry)) {
             return entry;
         }
     }

@@ -4,6 +4,7 @@
 
 #include "lexicon/phonetics.h"
 #include "lexicon/text_lines.h"
+#include "utils/string_util.h"
 
 namespace DodazOreduz::Speech::Utils {
 namespace {
@@ -32,12 +33,8 @@ bool SoundTheSame(const std::string& first, const std::string& second) {
 
 }  // namespace
 
-std::optional<SyllableParts> SplitSyl2ConstVowel(std::string syllable) {
-    for (char& letter : syllable) {
-        if (letter >= 'a' && letter <= 'z') {
-            letter = static_cast<char>(letter - 'a' + 'A');
-        }
-    }
+std::optional<SyllableParts> SplitSyl2ConstVowel(const std::string& text) {
+    const std::string syllable = ToUpper(text);
     const size_t split = LeadingInitial(syllable).size();
     if (split > 0 && kVowelLetters.find(syllable[split]) == std::string_view::npos) {
         return std::nullopt;

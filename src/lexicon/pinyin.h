@@ -19,7 +19,7 @@ struct TonedText {
 };
 
 // The upper-case parts of a syllable; nothing if its initial is not followed by a vowel.
-std::optional<SyllableParts> SplitSyl2ConstVowel(std::string syllable);
+std::optional<SyllableParts> SplitSyl2ConstVowel(const std::string& text);
 
 // Takes the tone off a final or a phone; tone 0 becomes 5. Without a valid tone the text is empty too.
 TonedText SegmentVowelTone(const std::string& text);

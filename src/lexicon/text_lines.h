@@ -34,17 +34,4 @@ inline std::string Trimmed(std::string text) {
     return text;
 }
 
-template <typename Iterator>
-std::string JoinWithSpaces(Iterator first, Iterator last) {
-    std::string text;
-    for (Iterator piece = first; piece != last; ++piece) {
-        text.append(piece == first ? "" : " ").append(*piece);
-    }
-    return text;
-}
-
-inline std::string JoinWithSpaces(const std::vector<std::string>& pieces) {
-    return JoinWithSpaces(pieces.begin(), pieces.end());
-}
-
 }  // namespace DodazOreduz::Speech::Utils

@@ -8,7 +8,6 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "graph/fst_utils.h"
 #include "lexicon/phone_util.h"
 #include "pruner/graph_text.h"
 #include "pruner/model_surgery.h"
@@ -104,7 +103,7 @@ bool AcousticPruner::SetResourcePath(const std::string& resPath, const std::stri
         ASR_LOGE("resource invalid");
         return false;
     }
-    if (Speech::Asr::FstUtils::StartsWith(mJob.resPath, realWorkPath)) {
+    if (Speech::Utils::StartsWith(mJob.resPath, realWorkPath)) {
         ASR_LOGE("resource invalid: emptying the work folder would delete it");
         return false;
     }

@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <sstream>
 
-#include "graph/fst_utils.h"
 #include "lexicon/text_lines.h"
 #include "pruner/dsp_bytes.h"
 #include "pruner/text_input.h"
 #include "utils/log.h"
+#include "utils/string_util.h"
 
 namespace DodazOreduz::Asr {
 namespace {
 
-using Speech::Asr::FstUtils::Contains;
+using Speech::Utils::Contains;
 
 constexpr char kLogTag[] = "AcE2EInfo";
 constexpr uint32_t kMaxModelBytes = 204800;

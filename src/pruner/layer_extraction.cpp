@@ -5,11 +5,11 @@
 #include <istream>
 #include <utility>
 
-#include "graph/fst_utils.h"
 #include "pruner/fixed_point.h"
 #include "pruner/model_tokens.h"
 #include "pruner/text_input.h"
 #include "utils/log.h"
+#include "utils/string_util.h"
 
 namespace DodazOreduz::Asr {
 namespace {
@@ -76,7 +76,7 @@ private:
         mLine.clear();
         return static_cast<bool>(std::getline(mIn, mLine));
     }
-    bool Has(std::string_view token) const { return Speech::Asr::FstUtils::Contains(mLine, token); }
+    bool Has(std::string_view token) const { return Speech::Utils::Contains(mLine, token); }
 
     bool ParseSection() {
         if (Has(kTriples)) {

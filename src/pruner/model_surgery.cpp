@@ -5,16 +5,16 @@
 #include <map>
 #include <utility>
 
-#include "graph/fst_utils.h"
 #include "pruner/model_tokens.h"
 #include "pruner/text_input.h"
 #include "utils/log.h"
+#include "utils/string_util.h"
 
 namespace DodazOreduz::Asr {
 namespace {
 
 using namespace ModelToken;
-using Speech::Asr::FstUtils::Contains;
+using Speech::Utils::Contains;
 
 constexpr char kLogTag[] = "QZT AcousticPrunerExtra";
 constexpr std::string_view kVectorStart = "[ ";

@@ -4,16 +4,16 @@
 
 #include <cmath>
 
-#include "graph/fst_utils.h"
 #include "lexicon/text_lines.h"
 #include "pruner/fixed_point.h"
 #include "pruner/text_input.h"
 #include "utils/log.h"
+#include "utils/string_util.h"
 
 namespace DodazOreduz::Asr {
 namespace {
 
-using Speech::Asr::FstUtils::Contains;
+using Speech::Utils::Contains;
 
 constexpr char kLogTag[] = "AcousticPruner";
 constexpr size_t kMaxConfigLines = 200;

@@ -119,7 +119,7 @@ std::optional<std::string> SpellPhones(const std::vector<int32_t>& ids, const st
         }
         names.push_back(id2Phone[id].substr(0, id2Phone[id].find('_')));
     }
-    return Speech::Utils::JoinWithSpaces(names);
+    return Speech::Utils::Join(names, " ");
 }
 
 }  // namespace DodazOreduz::Asr

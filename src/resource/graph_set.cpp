@@ -44,15 +44,15 @@ void SaveCfgValue(std::string_view list, std::string_view separator, std::vector
 // A key need only begin with its name.
 void SaveConfig(std::string_view value, std::string_view key, int scene, GraphSet& set) {
     const bool keyword = IsKeywordScene(scene);
-    if (StartsWith(key, keyword ? "start_id" : "tgt_words_start_id")) {
+    if (Utils::StartsWith(key, keyword ? "start_id" : "tgt_words_start_id")) {
         set.mVocabStartId = LeadingInt(value).value_or(0);
-    } else if (StartsWith(key, keyword ? "num_word" : "num_tgt_words")) {
+    } else if (Utils::StartsWith(key, keyword ? "num_word" : "num_tgt_words")) {
         set.mVocabSize = LeadingInt(value).value_or(0);
-    } else if (StartsWith(key, "tgt_words_id")) {
+    } else if (Utils::StartsWith(key, "tgt_words_id")) {
         SaveCfgValue(value, ",", set.mTgtWordIds);
-    } else if (StartsWith(key, "consonant_id")) {
+    } else if (Utils::StartsWith(key, "consonant_id")) {
         SaveCfgValue(value, ",", set.mConsonantIds);
-    } else if (StartsWith(key, "sil_id")) {
+    } else if (Utils::StartsWith(key, "sil_id")) {
         set.mSilIdText = value;
         SaveCfgValue(value, ":", set.mSilIds);
     } else {
@@ -140,15 +140,15 @@ bool ReadWord2Phone(const std::string& path, GraphSet& set) {
 }
 
 bool RequiredFilesExist(const FstPaths& paths) {
-    if (!FileUtil::FileExist(paths.graph.c_str())) {
+    if (!FileUtil::FileExist(paths.hclgPath.c_str())) {
         ASR_LOGE("fst file not exist");
         return false;
     }
-    if (!FileUtil::FileExist(paths.words.c_str())) {
+    if (!FileUtil::FileExist(paths.wordsPath.c_str())) {
         ASR_LOGE("vocab file not exist");
         return false;
     }
-    if (!FileUtil::FileExist(paths.wordConfig.c_str())) {
+    if (!FileUtil::FileExist(paths.cfgPath.c_str())) {
         ASR_LOGE("vocab config file not exist");
         return false;
     }
@@ -159,10 +159,10 @@ bool RequiredFilesExist(const FstPaths& paths) {
 
 std::optional<GraphSet> ReadGraphSet(const FstPaths& paths, int scene) {
     GraphSet set;
-    const bool complete = RequiredFilesExist(paths) && ReadGraph(paths.graph, set) && ReadWordTable(paths.words, set) &&
-                          ReadWord2Phone(paths.word2Phone, set) &&
-                          (!FileUtil::FileExist(paths.addrMap.c_str()) || ReadAddrMap(paths.addrMap, set)) &&
-                          ReadConfig(paths.wordConfig, scene, set);
+    const bool complete = RequiredFilesExist(paths) && ReadGraph(paths.hclgPath, set) &&
+                          ReadWordTable(paths.wordsPath, set) && ReadWord2Phone(paths.w2pPath, set) &&
+                          (!FileUtil::FileExist(paths.addrMapPath.c_str()) || ReadAddrMap(paths.addrMapPath, set)) &&
+                          ReadConfig(paths.cfgPath, scene, set);
     if (!complete) {
         return std::nullopt;
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "resource/fst_paths.h"
 #include "resource/word_phone_indexer.h"
 
 namespace fst {
@@ -18,15 +19,6 @@ class DecodingGraph;
 #include "toolkit/search/decoding_graph.h"
 
 namespace DodazOreduz::Speech::Asr {
-
-// The five files of a graph set.
-struct FstPaths {
-    std::string graph;       // HCLG.fst
-    std::string words;       // words.txt
-    std::string wordConfig;  // words.cfg
-    std::string word2Phone;  // w2p.idx
-    std::string addrMap;     // addr_map.txt, which may be missing
-};
 
 // A decoding graph with what is needed to make sense of its words.
 struct GraphSet {

@@ -3,6 +3,7 @@
 #include "resource/text_lines.h"
 #include "utils/file_util.h"
 #include "utils/log.h"
+#include "utils/string_util.h"
 #include "utils/version_control.h"
 
 namespace DodazOreduz::Speech::Asr {
@@ -16,7 +17,7 @@ void CutVersionRecord(std::string& text) {
     const size_t lineFeed = text.rfind("\n" + std::string(kTag));
     if (lineFeed != std::string::npos) {
         text.resize(lineFeed + 1);
-    } else if (StartsWith(text, kTag)) {
+    } else if (Utils::StartsWith(text, kTag)) {
         text.clear();
     }
 }

@@ -21,17 +21,6 @@ bool Exists(const std::string& path) {
     return Utils::FileUtil::FileExist(path.c_str());
 }
 
-FstPaths PathsInFolder(const std::string& folder) {
-    return {folder + ResName::kGraph, folder + ResName::kWords, folder + ResName::kWordsConfig,
-            folder + ResName::kWordToPhone, folder + ResName::kAddrMap};
-}
-
-FstPaths PathsOfKwsSet(const std::string& prefix, int listIndex) {
-    const KwsFstFiles& files = kKwsFstList[listIndex];
-    return {prefix + files.graph, prefix + files.words, prefix + files.wordsConfig, prefix + files.wordToPhone,
-            prefix + files.addrMap};
-}
-
 }  // namespace
 
 TdnnDecoderResource::TdnnDecoderResource(const DecoderResourceConfigs& configs) {
@@ -55,7 +44,7 @@ bool TdnnDecoderResource::GetFstPaths(FstPaths& paths) const {
     }
 
     if (Exists(folder)) {
-        paths = PathsInFolder(folder);
+        paths = FstPaths::InFolder(folder);
         return true;
     }
     if (IsKeywordScene(scene)) {
@@ -67,12 +56,12 @@ bool TdnnDecoderResource::GetFstPaths(FstPaths& paths) const {
 
 bool TdnnDecoderResource::GetKwsFstPaths(FstPaths& paths) const {
     const int listIndex = GetKwsFstListIdx(mScene);
-    paths = PathsOfKwsSet(mOnlineLexiconResPath, listIndex);
-    if (!Exists(paths.graph)) {
+    paths = FstPaths::OfKwsSet(mOnlineLexiconResPath, listIndex);
+    if (!Exists(paths.hclgPath)) {
         ASR_LOGI("use offline lexicon");
-        paths = PathsOfKwsSet(mResPath + ResName::kFstDir, listIndex);
+        paths = FstPaths::OfKwsSet(mResPath + ResName::kFstDir, listIndex);
     }
-    return Exists(paths.graph);
+    return Exists(paths.hclgPath);
 }
 
 bool TdnnDecoderResource::LoadResource(const std::shared_ptr<LocalAsrEngineParams>& /*params*/) {
@@ -104,8 +93,8 @@ void TdnnDecoderResource::ReloadFstResource() {
         return;
     }
     const int listIndex = scene == kSceneWithBackupSet ? kBackupSetIndex : UpdateKwsFstListIdx(scene, mIndex);
-    const FstPaths paths = PathsOfKwsSet(mOnlineLexiconResPath, listIndex);
-    if (!Exists(paths.graph)) {
+    const FstPaths paths = FstPaths::OfKwsSet(mOnlineLexiconResPath, listIndex);
+    if (!Exists(paths.hclgPath)) {
         ASR_LOGW("invalid scenario or fst not exist");
         return;
     }
@@ -117,7 +106,7 @@ void TdnnDecoderResource::ReloadFstResource() {
 }
 
 bool TdnnDecoderResource::BelongsToModel(const FstPaths& paths) const {
-    if (CheckModelVersion({mAcMdlPath, /*tree=*/"", paths.graph}) != Utils::VersionControl::kMatch) {
+    if (CheckModelVersion({mAcMdlPath, /*tree=*/"", paths.hclgPath}) != Utils::VersionControl::kMatch) {
         ASR_LOGE("loadResource_check_model_version not matched");
         return false;
     }

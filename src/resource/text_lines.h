@@ -19,8 +19,4 @@ inline std::string_view TakeLine(std::string_view& text) {
     return TakeField(text, "\n");
 }
 
-inline bool StartsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 }  // namespace DodazOreduz::Speech::Asr

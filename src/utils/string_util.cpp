@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "utils/file_util.h"
 #include "utils/log.h"
@@ -44,6 +45,15 @@ bool ParseJson(const std::string& text, Json::Value& value) {
         ASR_LOGE("json logic error");
         return false;
     }
+}
+
+std::string MapLetters(std::string text, char fromA, char toA) {
+    for (char& c : text) {
+        if (c >= fromA && c <= fromA + ('z' - 'a')) {
+            c = static_cast<char>(c - fromA + toA);
+        }
+    }
+    return text;
 }
 
 }  // namespace
@@ -136,6 +146,14 @@ bool StringUtil::ParseJsonFile(const std::string& path, Json::Value& value) {
         return false;
     }
     return true;
+}
+
+std::string ToLower(std::string text) {
+    return MapLetters(std::move(text), 'A', 'a');
+}
+
+std::string ToUpper(std::string text) {
+    return MapLetters(std::move(text), 'a', 'A');
 }
 
 }  // namespace DodazOreduz::Speech::Utils

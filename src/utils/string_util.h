@@ -3,6 +3,8 @@
 #include <json/forwards.h>
 
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace DodazOreduz::Speech::Utils {
@@ -37,5 +39,34 @@ public:
     static bool ParseJsonStr(const std::string& text, Json::Value& value);
     static bool ParseJsonFile(const std::string& path, Json::Value& value);
 };
+
+inline bool Contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+
+inline bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+// Strings or integers, with `separator` between them.
+template <typename Range>
+std::string Join(const Range& items, std::string_view separator) {
+    std::string text;
+    std::string_view pending;
+    for (const auto& item : items) {
+        text += pending;
+        pending = separator;
+        if constexpr (std::is_integral_v<std::decay_t<decltype(item)>>) {
+            text += std::to_string(item);
+        } else {
+            text += item;
+        }
+    }
+    return text;
+}
+
+// These change ASCII letters only.
+std::string ToLower(std::string text);
+std::string ToUpper(std::string text);
 
 }  // namespace DodazOreduz::Speech::Utils

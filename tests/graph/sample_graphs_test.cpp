@@ -56,12 +56,12 @@ INSTANTIATE_TEST_SUITE_P(Sets, SampleGraphs,
                          [](const auto& info) { return info.param.name; });
 
 TEST_P(SampleGraphs, EqualTheReference) {
-    EXPECT_EQ(ReadFile(mPaths.words), ReadFile(Reference("words.txt")));
-    EXPECT_EQ(ReadFile(mPaths.wordConfig), ReadFile(Reference("words.cfg")));
-    EXPECT_EQ(ReadFile(mPaths.addrMap), ReadFile(Reference("addr_map.txt")));
-    EXPECT_TRUE(ReadFile(mPaths.word2Phone) == ReadFile(Reference("w2p.idx")));
+    EXPECT_EQ(ReadFile(mPaths.wordsPath), ReadFile(Reference("words.txt")));
+    EXPECT_EQ(ReadFile(mPaths.cfgPath), ReadFile(Reference("words.cfg")));
+    EXPECT_EQ(ReadFile(mPaths.addrMapPath), ReadFile(Reference("addr_map.txt")));
+    EXPECT_TRUE(ReadFile(mPaths.w2pPath) == ReadFile(Reference("w2p.idx")));
 
-    const fst::StdVectorFst ours = kaldi::Testing::ReadGraph(mPaths.graph);
+    const fst::StdVectorFst ours = kaldi::Testing::ReadGraph(mPaths.hclgPath);
     const fst::StdVectorFst kaldis = kaldi::Testing::ReadGraph(Reference("HCLG.fst"));
     EXPECT_TRUE(kaldi::Testing::SamePaths(ours, kaldis, 0.02));
     EXPECT_LE(fst::CountArcs(ours), 1.25 * fst::CountArcs(kaldis));

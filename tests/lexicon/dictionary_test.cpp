@@ -12,6 +12,7 @@
 #include "support/files.h"
 #include "support/log_capture.h"
 #include "support/test_paths.h"
+#include "utils/string_util.h"
 
 namespace DodazOreduz::Speech::Utils {
 namespace {
@@ -61,7 +62,7 @@ TEST_F(Dictionary, EveryWordOfTheSampleListsReadsBack) {
     for (const auto& [word, expected] : SecondFieldsByWord(chinese)) {
         Strings pinyin;
         for (const Strings& reading : mReader.TrieChnWordsPySearch(word)) {
-            pinyin.push_back(JoinWithSpaces(reading));
+            pinyin.push_back(Join(reading, " "));
         }
         ASSERT_EQ(pinyin, expected) << word;
         ASSERT_EQ(mReader.TrieChnWordsPhSearch(word).size(), expected.size()) << word;

@@ -65,7 +65,7 @@ protected:
 };
 
 TEST_F(GraphSetTest, TheSceneChoosesTheKeysOfTheTargetRange) {
-    WriteFile(mPaths.wordConfig, "start_id=5\nnum_words=3=9\ntgt_words_start_id=7\nnum_tgt_words=2\n");
+    WriteFile(mPaths.cfgPath, "start_id=5\nnum_words=3=9\ntgt_words_start_id=7\nnum_tgt_words=2\n");
     for (const auto& [scene, start, size] : {std::tuple(401, 5, 3), {7, 5, 3}, {1, 7, 2}}) {
         const LogCapture log;
         const GraphSet set = ReadGraphSet(mPaths, scene).value();
@@ -76,7 +76,7 @@ TEST_F(GraphSetTest, TheSceneChoosesTheKeysOfTheTargetRange) {
 }
 
 TEST_F(GraphSetTest, ListsAreAppendedAndWhatIsNoNumberIsSkipped) {
-    WriteFile(mPaths.wordConfig,
+    WriteFile(mPaths.cfgPath,
               "tgt_words_id=3,4, 5,\nno value\ntgt_words_id=6\nconsonant_id=1,,x,99999999999,2b\r\nsil_id=\n"
               "sil_id=1:2:3<Version>v1");
     const GraphSet set = ReadGraphSet(mPaths, 401).value();
@@ -87,15 +87,15 @@ TEST_F(GraphSetTest, ListsAreAppendedAndWhatIsNoNumberIsSkipped) {
 }
 
 TEST_F(GraphSetTest, TheAddressMapKeepsTheFirstEntryAndMayBeMissing) {
-    WriteFile(mPaths.addrMap, "a\t甲\nalone\na\t乙\n\tb\t\t丙\textra\n");
+    WriteFile(mPaths.addrMapPath, "a\t甲\nalone\na\t乙\n\tb\t\t丙\textra\n");
     EXPECT_THAT(ReadGraphSet(mPaths, 401).value().mAddrMap, ElementsAre(Pair("a", "甲"), Pair("b", "丙")));
-    fs::remove(mPaths.addrMap);
+    fs::remove(mPaths.addrMapPath);
     EXPECT_THAT(ReadGraphSet(mPaths, 401).value().mAddrMap, testing::IsEmpty());
 }
 
 TEST_F(GraphSetTest, LinesBeyondTheLimitAreNotRead) {
-    WriteFile(mPaths.wordConfig, Repeat("\n", 49999) + "tgt_words_id=1\ntgt_words_id=2\n");
-    WriteFile(mPaths.addrMap, Repeat("\n", 49999) + "a\t1\nb\t2\n");
+    WriteFile(mPaths.cfgPath, Repeat("\n", 49999) + "tgt_words_id=1\ntgt_words_id=2\n");
+    WriteFile(mPaths.addrMapPath, Repeat("\n", 49999) + "a\t1\nb\t2\n");
     const GraphSet set = ReadGraphSet(mPaths, 401).value();
     EXPECT_THAT(set.mTgtWordIds, ElementsAre(1));
     EXPECT_THAT(set.mAddrMap, ElementsAre(Pair("a", "1")));
@@ -109,17 +109,17 @@ TEST_F(GraphSetTest, AMissingOrDamagedFileFailsTheRead) {
     const Damage cutShort = [](const std::string& path) { fs::resize_file(path, 1000); };
 
     const std::tuple<std::string, Damage, const char*> cases[] = {
-        {mPaths.graph, remove, "fst file not exist"},
-        {mPaths.graph, cutShort, "ReadFstKaldi ERROR 80"},
-        {mPaths.words, remove, "vocab file not exist"},
-        {mPaths.words, replace("<eps> 0\nalone\n"), "read symbol table from file failed"},
-        {mPaths.words, replace("<eps> zero\n"), "read symbol table from file failed"},
-        {mPaths.words, replace(""), "read symbol table from file failed"},
-        {mPaths.wordConfig, remove, "vocab config file not exist"},
-        {mPaths.wordConfig, makeFolder, "cannot read vocab config file"},
-        {mPaths.word2Phone, remove, "mWord2Phone init failed"},
-        {mPaths.word2Phone, cutShort, "mWord2Phone init failed"},
-        {mPaths.addrMap, makeFolder, "addr map file not exist"},
+        {mPaths.hclgPath, remove, "fst file not exist"},
+        {mPaths.hclgPath, cutShort, "ReadFstKaldi ERROR 80"},
+        {mPaths.wordsPath, remove, "vocab file not exist"},
+        {mPaths.wordsPath, replace("<eps> 0\nalone\n"), "read symbol table from file failed"},
+        {mPaths.wordsPath, replace("<eps> zero\n"), "read symbol table from file failed"},
+        {mPaths.wordsPath, replace(""), "read symbol table from file failed"},
+        {mPaths.cfgPath, remove, "vocab config file not exist"},
+        {mPaths.cfgPath, makeFolder, "cannot read vocab config file"},
+        {mPaths.w2pPath, remove, "mWord2Phone init failed"},
+        {mPaths.w2pPath, cutShort, "mWord2Phone init failed"},
+        {mPaths.addrMapPath, makeFolder, "addr map file not exist"},
     };
     for (const auto& [path, damage, message] : cases) {
         Restore();

@@ -29,7 +29,7 @@ protected:
     // Empty if the scene has no graph.
     std::string GraphPath(int scene) const {
         FstPaths paths;
-        return TdnnNnet2DecoderResource(Configs(scene)).GetFstPaths(paths) ? paths.graph : "";
+        return TdnnNnet2DecoderResource(Configs(scene)).GetFstPaths(paths) ? paths.hclgPath : "";
     }
 
     SampleResources mFiles;
