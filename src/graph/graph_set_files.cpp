@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <set>
-#include <sstream>
 #include <vector>
 
 #include "graph/fst_params.h"
@@ -74,11 +73,13 @@ std::string AsField(std::string text) {
 
 }  // namespace
 
+// OpenFst's own writer would group the digits of the ids as the host's locale does.
 std::string FormatWordTable(const Vocabulary& words) {
-    std::ostringstream text;
-    text.imbue(std::locale::classic());
-    words.WordTable().WriteText(text);
-    return text.str();
+    std::string text;
+    for (int id = 0; id < words.Size(); ++id) {
+        text += words.WordTable().Find(id) + "\t" + std::to_string(id) + "\n";
+    }
+    return text;
 }
 
 std::optional<std::string> FormatWordIdPhoneIndex(const Vocabulary& words, const PhoneTable& phones) {

@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <locale>
 
 #include "graph/fst_maker.h"
+#include "graph/grammar_fst.h"
 #include "graph/graph_set_files.h"
 #include "graph/lexicon.h"
 #include "lexicon/text_lines.h"
@@ -15,6 +17,7 @@
 #include "toolkit/hmm/context_dependency.h"
 #include "toolkit/hmm/transition_model.h"
 #include "toolkit/io/file_io.h"
+#include "utils/scope_guard.h"
 
 namespace DodazOreduz::Speech::Asr {
 namespace {
@@ -240,6 +243,43 @@ TEST_F(GraphSet, IntakeStopsAtTwoMillionPhones) {
     const Testing::LogCapture log;
     EXPECT_FALSE(maker.AddWords({{{kEnrollSlot}, {"2", "3"}}}));
     EXPECT_TRUE(log.Contains("mAllPrnsNum size is error(2000001)"));
+}
+
+TEST(SlotBigrams, StopAtTwoMillionAndTheSmallestComeFirst) {
+    Vocabulary words;
+    SlotWordRoles roles;
+    const int small = words.AssignWordId("small", "<small>");
+    roles.tgtWordIds.insert(small);
+    constexpr int kLargeWords = 50000;  // The pairs of these overflow 32 bits.
+    for (int i = 0; i < kLargeWords; ++i) {
+        roles.tgtWordIds.insert(words.AssignWordId(std::to_string(i), "<large>"));
+    }
+    for (const char* symbol : {"<UNK>", "#0", "<s>", "</s>"}) {
+        words.AssignWordId(symbol, "NONE");
+    }
+    const auto build = [&](const std::set<std::string>& bigrams) {
+        fst::StdVectorFst grammar;
+        EXPECT_TRUE(MakeFstG(words, roles, bigrams, {}, grammar));
+        return grammar;
+    };
+    const fst::StdVectorFst grammar = build({"<large> <large>", "<small> <small>"});
+    EXPECT_EQ(fst::CountArcs(grammar) - fst::CountArcs(build({})), 2000001U);
+    const std::vector<int> sentence = {small, small};
+    EXPECT_TRUE(std::isfinite(kaldi::Testing::CheapestCost(grammar, sentence, sentence)));
+}
+
+TEST(WordTable, IsWrittenAlikeWhateverTheHostsLocale) {
+    struct Thousands : std::numpunct<char> {
+        std::string do_grouping() const override { return "\3"; }
+    };
+    const std::locale usual = std::locale::global(std::locale(std::locale::classic(), new Thousands));
+    const Utils::ScopeGuard restore([&usual] { std::locale::global(usual); });
+    Vocabulary words;
+    for (int i = 1; i <= 1000; ++i) {
+        words.AssignWordId("w" + std::to_string(i), "<a>");
+    }
+    const std::string text = FormatWordTable(words);
+    EXPECT_EQ(text.substr(text.rfind('w')), "w1000\t1000\n");
 }
 
 TEST(WordToPhoneIndex, ListsPronunciationsWithoutSilence) {
