@@ -84,10 +84,7 @@ bool ChnDictMaker::BuildG2pDict(const std::string& g2pPath, const std::string& p
         ASR_LOGE("MakeG2pMap fail");
         return false;
     }
-    HeapImage image;
-    for (const auto& [word, readings] : mWordReadings) {
-        image.Add(word, readings);
-    }
+    const HeapImage image(mWordReadings);
     if (!BuidPyPhHeapFile(image, outDir)) {
         ASR_LOGE("BuidPyPhHeapFile fail");
         return false;

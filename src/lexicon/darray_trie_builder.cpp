@@ -91,12 +91,16 @@ bool DArrayTrieBuilder::HandleCrossing(const SamBuilder& graph, uint32_t firstCh
     return true;
 }
 
-// Finds room for the children of cell `id`, fills their cells and returns their base.
-uint32_t DArrayTrieBuilder::ArrangeCell(const SamBuilder& graph, uint32_t firstChild, uint32_t id) {
+void DArrayTrieBuilder::GetLabelsFromSam(const SamBuilder& graph, uint32_t firstChild) {
     mLabels.clear();
     for (uint32_t child = firstChild; child != 0; child = graph.GetBrother(child)) {
         mLabels.push_back(graph.GetLabel(child));
     }
+}
+
+// Finds room for the children of cell `id`, fills their cells and returns their base.
+uint32_t DArrayTrieBuilder::ArrangeCell(const SamBuilder& graph, uint32_t firstChild, uint32_t id) {
+    GetLabelsFromSam(graph, firstChild);
     const uint32_t base = FindValidOffset(id);
     if (!DArrayCell::CanStoreOffset(id ^ base)) {
         throw std::length_error("the double array has outgrown its offsets");

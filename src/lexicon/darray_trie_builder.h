@@ -37,6 +37,7 @@ private:
     bool BuildPrepare(const SamBuilder& graph);
     void BuildFromSam(const SamBuilder& graph);
     bool HandleCrossing(const SamBuilder& graph, uint32_t firstChild, uint32_t id);
+    void GetLabelsFromSam(const SamBuilder& graph, uint32_t firstChild);
     uint32_t ArrangeCell(const SamBuilder& graph, uint32_t firstChild, uint32_t id);
     uint32_t FindValidOffset(uint32_t id) const;
     bool IsValidOffset(uint32_t id, uint32_t base) const;

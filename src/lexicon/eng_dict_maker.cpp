@@ -54,10 +54,7 @@ std::string ReadHeap(const std::string& path) {
 bool EngDictMaker::BuildEngG2pDict(const std::string& g2pPath, const std::string& outDir) {
     // A list that is too long is used as far as it was read; a missing one fails below, as an empty heap.
     ReadEngG2pDict(g2pPath.c_str());
-    HeapImage image;
-    for (const auto& [word, prons] : mWordProns) {
-        image.Add(word, prons);
-    }
+    const HeapImage image(mWordProns);
 
     const std::string heapPath = outDir + WakeupConf::GetEngHeap();
     const std::string triePath = outDir + WakeupConf::GetEngTrie();

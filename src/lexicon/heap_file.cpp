@@ -13,13 +13,15 @@ constexpr char kRecordEnd = '\0';
 
 }  // namespace
 
-void HeapImage::Add(const std::string& word, const HeapRecord& record) {
-    words.push_back(word);
-    offsets.push_back(bytes.size() <= INT_MAX ? static_cast<int>(bytes.size()) : -1);
-    for (const std::string& field : record) {
-        bytes.append(field).append(kFieldEnd);
+HeapImage::HeapImage(const std::map<std::string, HeapRecord>& records) {
+    for (const auto& [word, record] : records) {
+        words.push_back(word);
+        offsets.push_back(bytes.size() <= INT_MAX ? static_cast<int>(bytes.size()) : -1);
+        for (const std::string& field : record) {
+            bytes.append(field).append(kFieldEnd);
+        }
+        bytes += kRecordEnd;
     }
-    bytes += kRecordEnd;
 }
 
 bool SaveOffsetTrie(const HeapImage& image, const std::string& path) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,8 +14,8 @@ using HeapRecord = std::vector<std::string>;
 
 // The content of a heap file, and the keys and values of its trie.
 struct HeapImage {
-    // Words come in ascending order. An offset that a trie cannot hold is given as -1, which a trie refuses.
-    void Add(const std::string& word, const HeapRecord& record);
+    // An offset that a trie cannot hold is given as -1, which a trie refuses.
+    explicit HeapImage(const std::map<std::string, HeapRecord>& records);
 
     std::string bytes;
     std::vector<std::string> words;

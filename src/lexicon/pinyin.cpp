@@ -20,15 +20,11 @@ std::string_view FuzzyFinal(std::string_view final) {
     return final == "VN" ? "IN" : final;
 }
 
-bool VowelToneCmp(const TonedText& a, const TonedText& b) {
-    return a.tone == b.tone && FuzzyFinal(a.text) == FuzzyFinal(b.text);
-}
-
 bool SoundTheSame(const std::string& first, const std::string& second) {
     const auto a = SplitSyl2ConstVowel(first);
     const auto b = SplitSyl2ConstVowel(second);
     return a && b && a->initial == b->initial &&
-           VowelToneCmp(SegmentVowelTone(a->tonedFinal), SegmentVowelTone(b->tonedFinal));
+           VowelToneCmp(SegmentVowelTone(a->tonedFinal), SegmentVowelTone(b->tonedFinal), /*strict=*/false);
 }
 
 }  // namespace
@@ -52,6 +48,10 @@ TonedText SegmentVowelTone(const std::string& text) {
         return {};
     }
     return {text.substr(0, lastLetter + 1), tone == 0 ? kNeutralTone : tone};
+}
+
+bool VowelToneCmp(const TonedText& a, const TonedText& b, bool strict) {
+    return a.tone == b.tone && (strict ? a.text == b.text : FuzzyFinal(a.text) == FuzzyFinal(b.text));
 }
 
 bool ComparePy(const std::string& a, const std::string& b) {

@@ -24,7 +24,10 @@ std::optional<SyllableParts> SplitSyl2ConstVowel(const std::string& text);
 // Takes the tone off a final or a phone; tone 0 becomes 5. Without a valid tone the text is empty too.
 TonedText SegmentVowelTone(const std::string& text);
 
-// Whether two texts of syllables separated by spaces sound the same. IE, VE and UE do, and so do IN and VN.
+// Whether two finals and their tones are equal. Unless `strict`, IE, VE and UE count as one, and so do IN and VN.
+bool VowelToneCmp(const TonedText& a, const TonedText& b, bool strict);
+
+// Whether two texts of syllables separated by spaces sound the same, their finals not taken strictly.
 bool ComparePy(const std::string& a, const std::string& b);
 
 }  // namespace DodazOreduz::Speech::Utils

@@ -70,7 +70,7 @@ SamBuilder::Status SamBuilder::Insert(const std::string& key, int value) {
     }
 
     try {
-        AddKey(key, position, parent, value);
+        InsertNodes(key, position, parent, value);
     } catch (const std::bad_alloc&) {
         ASR_LOGE("alloc node failed!");
         return kNoMemory;
@@ -90,7 +90,7 @@ void SamBuilder::Finish() {
 }
 
 // Closes the branch of the previous key below `parent` and hangs the rest of `key` beside it.
-void SamBuilder::AddKey(const std::string& key, size_t from, uint32_t parent, int value) {
+void SamBuilder::InsertNodes(const std::string& key, size_t from, uint32_t parent, int value) {
     if (const uint32_t previous = mNodes[parent].child; previous != 0) {
         mNodes[previous].hasBrother = true;
         FlushNode(previous);
@@ -143,12 +143,10 @@ uint32_t SamBuilder::StoreGroup(const std::vector<uint32_t>& group) {
     if (mStateCount >= mGroups.size() - mGroups.size() / 4) {
         ExpandCellForm();
     }
-    size_t slot = HashNode(group) % mGroups.size();
-    for (; mGroups[slot] != 0; slot = (slot + 1) % mGroups.size()) {
-        if (AreIdSame(group, mGroups[slot])) {
-            mCrossings.SetBit(mGroups[slot], true);
-            return mGroups[slot];
-        }
+    const size_t slot = FindValidNode(group);
+    if (mGroups[slot] != 0) {
+        mCrossings.SetBit(mGroups[slot], true);
+        return mGroups[slot];
     }
 
     mGroups[slot] = static_cast<uint32_t>(mCells.size());
@@ -159,6 +157,15 @@ uint32_t SamBuilder::StoreGroup(const std::vector<uint32_t>& group) {
         mLabels.back() = mNodes[node].label;
     }
     return mGroups[slot];
+}
+
+// The slot of the stored group that equals this one, or else the empty slot where it belongs.
+size_t SamBuilder::FindValidNode(const std::vector<uint32_t>& group) const {
+    size_t slot = HashNode(group) % mGroups.size();
+    while (mGroups[slot] != 0 && !AreIdSame(group, mGroups[slot])) {
+        slot = (slot + 1) % mGroups.size();
+    }
+    return slot;
 }
 
 // The brother bit is part of a cell, so groups of different lengths differ before either ends.
@@ -176,13 +183,18 @@ void SamBuilder::ExpandCellForm() {
     mGroups.assign(mGroups.size() * 2, 0);
     for (uint32_t id = 1; id < mCells.size(); ++id) {
         if (IsLeaf(id) || (mCells[id] & kStateBit) != 0) {
-            size_t slot = HashCell(id) % mGroups.size();
-            while (mGroups[slot] != 0) {
-                slot = (slot + 1) % mGroups.size();
-            }
-            mGroups[slot] = id;
+            mGroups[FindCellHashId(id)] = id;
         }
     }
+}
+
+// The empty slot where the group that starts at cell `id` belongs. The table is never full.
+size_t SamBuilder::FindCellHashId(uint32_t id) const {
+    size_t slot = HashCell(id) % mGroups.size();
+    while (mGroups[slot] != 0) {
+        slot = (slot + 1) % mGroups.size();
+    }
+    return slot;
 }
 
 uint32_t SamBuilder::HashNode(const std::vector<uint32_t>& group) const {

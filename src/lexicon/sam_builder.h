@@ -60,13 +60,15 @@ private:
         uint32_t GetCell() const;
     };
 
-    void AddKey(const std::string& key, size_t from, uint32_t parent, int value);
+    void InsertNodes(const std::string& key, size_t from, uint32_t parent, int value);
     uint32_t AddNode();
     void AddCell();
     void FlushNode(uint32_t node);
     uint32_t StoreGroup(const std::vector<uint32_t>& group);
+    size_t FindValidNode(const std::vector<uint32_t>& group) const;
     bool AreIdSame(const std::vector<uint32_t>& group, uint32_t id) const;
     void ExpandCellForm();
+    size_t FindCellHashId(uint32_t id) const;
     uint32_t HashNode(const std::vector<uint32_t>& group) const;
     uint32_t HashCell(uint32_t id) const;
 

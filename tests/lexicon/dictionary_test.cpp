@@ -231,6 +231,8 @@ TEST(Pinyin, ComparesBySound) {
     for (const auto& [a, b, same] : cases) {
         EXPECT_EQ(ComparePy(a, b), same) << a << " and " << b;
     }
+    EXPECT_TRUE(VowelToneCmp({"VE", 4}, {"VE", 4}, /*strict=*/true));
+    EXPECT_FALSE(VowelToneCmp({"VE", 4}, {"UE", 4}, /*strict=*/true));
 }
 
 TEST(TrieUtils, SplitsMixedWidthTextIntoCharacters) {
