@@ -137,9 +137,11 @@ TEST_F(Nnet2Decoder, TextBinaryAndHalfFormsGiveTheSameWords) {
 }
 
 TEST_F(Nnet2Decoder, MemoryStaysLevelOnALongStream) {
-    const auto heapInUse = [] { return static_cast<int64_t>(mallinfo2().uordblks + mallinfo2().hblkhd); };
+    const auto heapInUse = [] {
+        return static_cast<int64_t>(mallinfo2().uordblks + mallinfo2().hblkhd + BulkBytesInUse());
+    };
     SampleDecoder sample(mGraph);
-    if (heapInUse() < static_cast<int64_t>(mAudio.size() * sizeof(float))) {
+    if (mallinfo2().uordblks + mallinfo2().hblkhd < mAudio.size() * sizeof(float)) {
         GTEST_SKIP() << "a sanitizer has replaced the allocator";
     }
     int64_t settled = 0;

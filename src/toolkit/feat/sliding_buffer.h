@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <vector>
+
+#include "toolkit/memory/bulk_memory.h"
 
 namespace kaldi {
 
@@ -11,7 +12,7 @@ namespace kaldi {
 template <typename T>
 class SlidingBuffer {
 public:
-    // Room that is reserved costs nothing until it is used, and saves moving the items to ever larger blocks.
+    // Reserving room saves moving the items to ever larger blocks.
     explicit SlidingBuffer(size_t expectedRoom = 0) { mItems.reserve(expectedRoom); }
 
     int64_t Begin() const { return mBegin; }
@@ -40,7 +41,7 @@ public:
     }
 
 private:
-    std::vector<T> mItems;
+    BulkVector<T> mItems;
     int64_t mOrigin = 0;  // the index of mItems[0]
     int64_t mBegin = 0;
 };

@@ -6,6 +6,7 @@
 
 #include "toolkit/hmm/hmm_topology.h"
 #include "toolkit/matrix/vector.h"
+#include "toolkit/memory/bulk_memory.h"
 
 namespace kaldi {
 
@@ -81,13 +82,13 @@ private:
     void NumberTransitions();
 
     HmmTopology mTopology;
-    std::vector<Tuple> mTuples;  // ascending; transition state s is element s - 1
+    BulkVector<Tuple> mTuples;  // ascending; transition state s is element s - 1
     int32 mNumPdfs = 0;
 
     // Indexed by transition state or id, with element 0 unused.
-    std::vector<int32> mFirstIdOfState = {0};
-    std::vector<int32> mStateOfId = {0};
-    std::vector<int32> mPdfOfId = {0};
+    BulkVector<int32> mFirstIdOfState = {0};
+    BulkVector<int32> mStateOfId = {0};
+    BulkVector<int32> mPdfOfId = {0};
     Vector<BaseFloat> mLogProbs;
 };
 

@@ -1,29 +1,10 @@
 #include "toolkit/matrix/matrix.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <memory>
 
 #include "toolkit/io/error.h"
 
 namespace kaldi {
-namespace {
-
-// Page faults are most of the time that a model takes to load; one request for all pages costs about half as much.
-// It is only a hint, which older kernels refuse.
-void Prefault([[maybe_unused]] void* memory, [[maybe_unused]] size_t bytes) {
-#ifdef MADV_POPULATE_WRITE
-    constexpr size_t kLeastPages = 8;
-    const size_t page = sysconf(_SC_PAGESIZE);
-    if (std::align(page, kLeastPages * page, memory, bytes) != nullptr) {
-        madvise(memory, bytes - bytes % page, MADV_POPULATE_WRITE);
-    }
-#endif
-}
-
-}  // namespace
 
 template <typename Real>
 void MatrixBase<Real>::CopyFromMat(const MatrixBase& source) {
@@ -38,10 +19,6 @@ void Matrix<Real>::Resize(int32 rows, int32 cols, MatrixResizeType type) {
         KALDI_ERROR("Invalid matrix size ", rows, " x ", cols);
     }
     const size_t size = static_cast<size_t>(rows) * cols;
-    if (mStorage.capacity() == 0) {
-        mStorage.reserve(size);
-        Prefault(mStorage.data(), size * sizeof(Real));
-    }
     if (type == kSetZero) {
         mStorage.assign(size, 0);
     } else if (size > mStorage.size()) {

@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <iosfwd>
 #include <utility>
-#include <vector>
 
 #include "toolkit/io/types.h"
 #include "toolkit/matrix/vector.h"
+#include "toolkit/memory/bulk_memory.h"
 
 namespace kaldi {
 
@@ -96,7 +96,7 @@ public:
     void Read(std::istream& is, bool binary, bool add = false, bool half = false);
 
 private:
-    std::vector<Real> mStorage;
+    BulkVector<Real> mStorage;
 };
 
 }  // namespace kaldi

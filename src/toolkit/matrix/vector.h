@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "toolkit/io/types.h"
+#include "toolkit/memory/bulk_memory.h"
 
 namespace kaldi {
 
@@ -52,8 +53,8 @@ public:
     Vector() = default;
     explicit Vector(int32 dim) { Resize(dim); }
     Vector(std::initializer_list<Real> values) { Adopt(values); }
-    explicit Vector(std::vector<Real> values) { Adopt(std::move(values)); }
-    Vector(const Vector& other) : Vector(other.mStorage) {}
+    explicit Vector(const std::vector<Real>& values) { Adopt({values.begin(), values.end()}); }
+    Vector(const Vector& other) : VectorBase<Real>() { Adopt(other.mStorage); }
     Vector(Vector&& other) noexcept { Swap(&other); }
     Vector& operator=(Vector other) noexcept {
         Swap(&other);
@@ -71,7 +72,7 @@ public:
     void Read(std::istream& is, bool binary, bool add = false, bool half = false);
 
 private:
-    void Adopt(std::vector<Real> values) {
+    void Adopt(BulkVector<Real> values) {
         mStorage = std::move(values);
         this->mData = mStorage.data();
         this->mDim = static_cast<int32>(mStorage.size());
@@ -83,7 +84,7 @@ private:
         std::swap(this->mDim, other->mDim);
     }
 
-    std::vector<Real> mStorage;
+    BulkVector<Real> mStorage;
 };
 
 }  // namespace kaldi

@@ -10,29 +10,50 @@
 #include "toolkit/search/graph_reader.h"
 
 namespace kaldi {
+namespace {
 
-DecodingGraph::DecodingGraph(const std::string& path) : DecodingGraph(*fst::ReadFstKaldi(path)) {}
+ArcTable ToArcTable(const fst::StdVectorFst& graph) {
+    ArcTable table;
+    table.start = graph.Start();
+    for (StateId state = 0; state < graph.NumStates(); ++state) {
+        for (fst::ArcIterator<fst::StdVectorFst> arcs(graph, state); !arcs.Done(); arcs.Next()) {
+            const fst::StdArc& arc = arcs.Value();
+            table.arcs.push_back({arc.ilabel, arc.olabel, arc.weight.Value(), arc.nextstate});
+        }
+        table.EndState(graph.Final(state).Value());
+    }
+    return table;
+}
 
-DecodingGraph::DecodingGraph(const fst::StdVectorFst& graph) : mStart(graph.Start()) {
+// Keeps the order within each kind, and returns the first epsilon arc.
+ArcTable::Arc* MoveEpsilonsLast(ArcTable::Arc* begin, ArcTable::Arc* end) {
+    const auto emits = [](const ArcTable::Arc& arc) { return arc.ilabel != 0; };
+    // Most states have nothing to move, and the partition would allocate for each.
+    ArcTable::Arc* epsilon = std::find_if_not(begin, end, emits);
+    return std::any_of(epsilon, end, emits) ? std::stable_partition(epsilon, end, emits) : epsilon;
+}
+
+}  // namespace
+
+DecodingGraph::DecodingGraph(const std::string& path) : DecodingGraph(fst::ReadArcTable(path)) {}
+
+DecodingGraph::DecodingGraph(const fst::StdVectorFst& graph) : DecodingGraph(ToArcTable(graph)) {}
+
+DecodingGraph::DecodingGraph(ArcTable graph)
+    : mStart(graph.start), mFinalCosts(std::move(graph.finalCosts)), mArcs(std::move(graph.arcs)) {
     if (mStart == fst::kNoStateId) {
         KALDI_ERROR("Graph has no start state");
     }
-    mArcs.reserve(fst::CountArcs(graph));
-    mFinalCosts.reserve(graph.NumStates());
-    mRunStarts.reserve(2 * static_cast<size_t>(graph.NumStates()) + 1);
+    mRunStarts.reserve(2 * static_cast<size_t>(NumStates()) + 1);
     mRunStarts.push_back(0);
-    for (StateId state = 0; state < graph.NumStates(); ++state) {
-        mFinalCosts.push_back(graph.Final(state).Value());
-        for (const bool emitting : {true, false}) {
-            for (fst::ArcIterator<fst::StdVectorFst> arcs(graph, state); !arcs.Done(); arcs.Next()) {
-                const fst::StdArc& arc = arcs.Value();
-                if ((arc.ilabel != 0) == emitting) {
-                    mArcs.push_back({arc.ilabel, arc.olabel, arc.weight.Value(), arc.nextstate});
-                    mMaxInputLabel = std::max(mMaxInputLabel, arc.ilabel);
-                }
-            }
-            mRunStarts.push_back(static_cast<uint32_t>(mArcs.size()));
-        }
+    Arc* const arcs = mArcs.data();
+    for (StateId state = 0; state < NumStates(); ++state) {
+        const uint32_t end = graph.firstArcs[state + 1];
+        mRunStarts.push_back(static_cast<uint32_t>(MoveEpsilonsLast(arcs + graph.firstArcs[state], arcs + end) - arcs));
+        mRunStarts.push_back(end);
+    }
+    for (const Arc& arc : mArcs) {
+        mMaxInputLabel = std::max(mMaxInputLabel, arc.ilabel);
     }
     CheckEpsilonCycles();
 }
@@ -41,11 +62,11 @@ DecodingGraph::DecodingGraph(const fst::StdVectorFst& graph) : mStart(graph.Star
 // cycle, costs stop falling after as many rounds as the longest run of epsilon arcs has arcs.
 void DecodingGraph::CheckEpsilonCycles() const {
     constexpr int kMaxRounds = 1000;
-    std::vector<double> costs(NumStates(), 0.0);
-    std::vector<int> lastRound(NumStates(), -1);
-    std::vector<StateId> improved(NumStates());
+    BulkVector<double> costs(NumStates(), 0.0);
+    BulkVector<int> lastRound(NumStates(), -1);
+    BulkVector<StateId> improved(NumStates());
     std::iota(improved.begin(), improved.end(), 0);
-    std::vector<StateId> sources;
+    BulkVector<StateId> sources;
     for (int round = 0; !improved.empty(); ++round) {
         if (round == kMaxRounds) {
             KALDI_ERROR("Graph has an epsilon cycle of negative cost that reaches state ", improved.front());

@@ -2,29 +2,24 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include <fst/fst-decl.h>
 
-#include "toolkit/search/lattice.h"
+#include "toolkit/search/arc_table.h"
 
 namespace kaldi {
 
 // An HCLG graph, checked and laid out for the search. It never changes, so any number of threads may share it.
 class DecodingGraph {
 public:
-    struct Arc {
-        int32_t ilabel;
-        int32_t olabel;
-        float weight;
-        StateId nextstate;
-    };
+    using Arc = ArcTable::Arc;
 
     // Takes arcs as sound as fst::ReadFstKaldi leaves them. Throws a toolkit error if the graph has no start state or
     // has an epsilon cycle of negative cost.
+    explicit DecodingGraph(ArcTable graph);
     explicit DecodingGraph(const fst::StdVectorFst& graph);
 
-    // Reads a plain file with fst::ReadFstKaldi, and throws as that does too.
+    // Reads a plain file with fst::ReadArcTable, and throws as that does too.
     explicit DecodingGraph(const std::string& path);
 
     StateId Start() const { return mStart; }
@@ -49,9 +44,9 @@ private:
 
     StateId mStart;
     int32_t mMaxInputLabel = 0;
-    std::vector<float> mFinalCosts;
-    std::vector<Arc> mArcs;            // two runs for every state: its emitting arcs, then its epsilon arcs
-    std::vector<uint32_t> mRunStarts;  // and the end of the last run
+    BulkVector<float> mFinalCosts;
+    BulkVector<Arc> mArcs;            // two runs for every state: its emitting arcs, then its epsilon arcs
+    BulkVector<uint32_t> mRunStarts;  // and the end of the last run
 };
 
 }  // namespace kaldi

@@ -18,12 +18,9 @@ constexpr int32_t kCurrentVersion = 2;
 constexpr int32_t kAlignedConstVersion = 1;
 constexpr size_t kAlignment = 16;
 
-struct FileArc {
-    int32_t ilabel;
-    int32_t olabel;
-    float weight;
-    int32_t nextstate;
-};
+using kaldi::ArcTable;
+using FileArc = ArcTable::Arc;
+static_assert(sizeof(FileArc) == 16);
 
 struct FileConstState {
     float final;
@@ -37,9 +34,11 @@ class Cursor {
 public:
     explicit Cursor(std::string_view bytes) : mBytes(bytes) {}
 
+    size_t BytesLeft() const { return mBytes.size() - mPosition; }
+
     // Returns the count, if that many items can follow.
     size_t Expect(int64_t count, size_t itemSize) const {
-        if (count < 0 || static_cast<uint64_t>(count) > (mBytes.size() - mPosition) / itemSize) {
+        if (count < 0 || static_cast<uint64_t>(count) > BytesLeft() / itemSize) {
             KALDI_ERROR("Graph is cut short or has a bad size at byte ", mPosition);
         }
         return static_cast<size_t>(count);
@@ -111,18 +110,22 @@ Header ReadHeader(Cursor* in) {
     return header;
 }
 
-TropicalWeight CheckedWeight(float weight, int32_t state) {
+void CheckWeight(float weight, int32_t state) {
     if (!TropicalWeight(weight).Member()) {
         KALDI_ERROR("Graph has the weight ", weight, " at state ", state);
     }
-    return weight;
 }
 
-void AddState(float final, std::string_view arcBytes, size_t numStates, StdVectorFst* graph) {
-    const int32_t state = graph->AddState();
-    graph->SetFinal(state, CheckedWeight(final, state));
+void Reserve(size_t numStates, size_t mostArcs, ArcTable* graph) {
+    graph->arcs.reserve(mostArcs);
+    graph->finalCosts.reserve(numStates);
+    graph->firstArcs.reserve(numStates + 1);
+}
+
+void AddState(float final, std::string_view arcBytes, size_t numStates, ArcTable* graph) {
+    const int32_t state = graph->NumStates();
+    CheckWeight(final, state);
     const size_t numArcs = arcBytes.size() / sizeof(FileArc);
-    graph->ReserveArcs(state, numArcs);
     Cursor arcs(arcBytes);
     for (size_t i = 0; i < numArcs; ++i) {
         const auto arc = arcs.Read<FileArc>();
@@ -132,20 +135,23 @@ void AddState(float final, std::string_view arcBytes, size_t numStates, StdVecto
         if (arc.nextstate < 0 || static_cast<size_t>(arc.nextstate) >= numStates) {
             KALDI_ERROR("Graph has an arc from state ", state, " to the missing state ", arc.nextstate);
         }
-        graph->AddArc(state, StdArc(arc.ilabel, arc.olabel, CheckedWeight(arc.weight, state), arc.nextstate));
+        CheckWeight(arc.weight, state);
+        graph->arcs.push_back(arc);
     }
+    graph->EndState(final);
 }
 
-void ReadVectorStates(const Header& header, Cursor* in, StdVectorFst* graph) {
-    const size_t numStates = in->Expect(header.numStates, sizeof(float) + sizeof(int64_t));
-    graph->ReserveStates(numStates);
+void ReadVectorStates(const Header& header, Cursor* in, ArcTable* graph) {
+    constexpr size_t kStateBytes = sizeof(float) + sizeof(int64_t);
+    const size_t numStates = in->Expect(header.numStates, kStateBytes);
+    Reserve(numStates, (in->BytesLeft() - numStates * kStateBytes) / sizeof(FileArc), graph);
     for (size_t state = 0; state < numStates; ++state) {
         const auto final = in->Read<float>();
         AddState(final, in->Take(in->Read<int64_t>(), sizeof(FileArc)), numStates, graph);
     }
 }
 
-void ReadConstStates(const Header& header, Cursor* in, StdVectorFst* graph) {
+void ReadConstStates(const Header& header, Cursor* in, ArcTable* graph) {
     const auto takeTable = [&](int64_t count, size_t itemSize) {
         if (header.version == kAlignedConstVersion || (header.flags & FstHeader::IS_ALIGNED) != 0) {
             in->Align();
@@ -155,7 +161,7 @@ void ReadConstStates(const Header& header, Cursor* in, StdVectorFst* graph) {
     Cursor states = takeTable(header.numStates, sizeof(FileConstState));
     Cursor arcs = takeTable(header.numArcs, sizeof(FileArc));
     const auto numStates = static_cast<size_t>(header.numStates);
-    graph->ReserveStates(numStates);
+    Reserve(numStates, static_cast<size_t>(header.numArcs), graph);
     // States that could share arcs would let a small file describe a huge graph.
     uint64_t nextArc = 0;
     for (size_t state = 0; state < numStates; ++state) {
@@ -168,28 +174,51 @@ void ReadConstStates(const Header& header, Cursor* in, StdVectorFst* graph) {
     }
 }
 
-}  // namespace
-
-std::unique_ptr<StdVectorFst> ParseFst(std::string_view bytes) {
+ArcTable ParseArcTable(std::string_view bytes) {
     Cursor in(bytes);
     const Header header = ReadHeader(&in);
-    auto graph = std::make_unique<StdVectorFst>();
+    ArcTable graph;
     if (header.type == "vector" && header.version == kCurrentVersion) {
-        ReadVectorStates(header, &in, graph.get());
+        ReadVectorStates(header, &in, &graph);
     } else if (header.type == "const" &&
                (header.version == kCurrentVersion || header.version == kAlignedConstVersion)) {
-        ReadConstStates(header, &in, graph.get());
+        ReadConstStates(header, &in, &graph);
     } else {
         KALDI_ERROR("Graph is not of the type \"vector\" or \"const\" in a known version");
     }
-    if (header.start < kNoStateId || header.start >= graph->NumStates()) {
+    if (header.start < kNoStateId || header.start >= graph.NumStates()) {
         KALDI_ERROR("Graph starts in the missing state ", header.start);
     }
-    graph->SetStart(static_cast<int32_t>(header.start));
+    graph.start = static_cast<int32_t>(header.start);
     return graph;
 }
 
+std::unique_ptr<StdVectorFst> ToVectorFst(const ArcTable& table) {
+    auto graph = std::make_unique<StdVectorFst>();
+    graph->ReserveStates(table.NumStates());
+    for (const float finalCost : table.finalCosts) {
+        const int32_t state = graph->AddState();
+        graph->SetFinal(state, finalCost);
+        for (uint32_t i = table.firstArcs[state]; i < table.firstArcs[state + 1]; ++i) {
+            const ArcTable::Arc& arc = table.arcs[i];
+            graph->AddArc(state, StdArc(arc.ilabel, arc.olabel, arc.weight, arc.nextstate));
+        }
+    }
+    graph->SetStart(table.start);
+    return graph;
+}
+
+}  // namespace
+
+std::unique_ptr<StdVectorFst> ParseFst(std::string_view bytes) {
+    return ToVectorFst(ParseArcTable(bytes));
+}
+
 std::unique_ptr<StdVectorFst> ReadFstKaldi(const std::string& path) {
+    return ToVectorFst(ReadArcTable(path));
+}
+
+ArcTable ReadArcTable(const std::string& path) {
     kaldi::Input input(path);
     std::istream& file = input.Stream();
     const std::streamoff size = file.seekg(0, std::ios::end).tellg();
@@ -197,11 +226,11 @@ std::unique_ptr<StdVectorFst> ReadFstKaldi(const std::string& path) {
     if (size < 0 || size > std::numeric_limits<int32_t>::max()) {
         KALDI_ERROR("Graph ", path, " has the size ", size);
     }
-    std::string bytes(static_cast<size_t>(size), '\0');
+    kaldi::BulkVector<char> bytes(static_cast<size_t>(size));
     if (!file.seekg(0).read(bytes.data(), size)) {
         KALDI_ERROR("Cannot read graph ", path);
     }
-    return ParseFst(bytes);
+    return ParseArcTable({bytes.data(), bytes.size()});
 }
 
 }  // namespace fst

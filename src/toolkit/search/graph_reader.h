@@ -6,6 +6,8 @@
 
 #include <fst/fst-decl.h>
 
+#include "toolkit/search/arc_table.h"
+
 namespace fst {
 
 // Reads a binary OpenFst file of the type "vector" or "const" with tropical weights. The path names a plain file,
@@ -17,5 +19,8 @@ std::unique_ptr<StdVectorFst> ReadFstKaldi(const std::string& path);
 
 // The same for the bytes of such a file.
 std::unique_ptr<StdVectorFst> ParseFst(std::string_view bytes);
+
+// Reads and checks as ReadFstKaldi does, without making an object of every state.
+kaldi::ArcTable ReadArcTable(const std::string& path);
 
 }  // namespace fst

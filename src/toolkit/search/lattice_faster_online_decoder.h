@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "toolkit/hmm/decodable_interface.h"
+#include "toolkit/memory/bulk_memory.h"
 #include "toolkit/search/decoder_config.h"
 #include "toolkit/search/decoding_graph.h"
 #include "toolkit/search/lattice.h"
@@ -120,8 +121,8 @@ private:
     mutable std::vector<TokenId> mBestPathTokens;
 
     // Work space.
-    std::vector<TokenId> mTokenOfState;  // in the list that is being built
-    std::vector<uint8_t> mQueued;        // by state
+    BulkVector<TokenId> mTokenOfState;  // in the list that is being built
+    std::vector<uint8_t> mQueued;       // by state
     std::vector<TokenId> mQueue;
     std::vector<float> mCosts;
     mutable std::vector<TokenId> mTrace;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "toolkit/memory/bulk_memory.h"
 #include "toolkit/search/lattice.h"
 
 namespace kaldi {
@@ -93,16 +94,16 @@ private:
     bool mKeepLinks;
     float mLatticeBeam;
     std::vector<List> mLists;
-    std::vector<Token> mTokens;
+    BulkVector<Token> mTokens;
     std::vector<TokenLink> mLinks;  // by the list that they enter
 
     // For each token, how much worse the best path through it is than the best one to the same newest token.
     // Infinite marks it for removal.
-    std::vector<float> mExtraCosts;
+    BulkVector<float> mExtraCosts;
     int32_t mNumPrunedLists = 0;
 
     std::vector<float> mOldExtraCosts;
-    std::vector<TokenId> mNewIds;
+    BulkVector<TokenId> mNewIds;
 };
 
 }  // namespace kaldi
