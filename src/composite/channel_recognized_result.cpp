@@ -2,6 +2,8 @@
 
 #include <json/value.h>
 
+#include <utility>
+
 #include "utils/log.h"
 #include "utils/resource_names.h"
 
@@ -11,6 +13,13 @@ namespace {
 constexpr char kLogTag[] = "MxcDecoderComposite";
 
 }  // namespace
+
+void ChannelRecognizedResult::ClearResult() {
+    ChannelRecognizedResult cleared;
+    cleared.decoderId = decoderId;
+    cleared.resultType = std::move(resultType);
+    *this = std::move(cleared);
+}
 
 bool ParseChannelInfo(const Json::Value& json, int64_t channelSlotNum, ChannelRecognizedResult& record) {
     record.channel = json.get(ResultKey::kChannel, -1).asInt();

@@ -25,6 +25,9 @@ struct ChannelRecognizedResult {
     std::string reportType;
     bool reportResult = false;
     std::string reportWord;
+
+    // All but `decoderId` and `resultType`.
+    void ClearResult();
 };
 
 // Reads all but the decoder id. If the channel is not one of the slots, it reads only that and returns false.

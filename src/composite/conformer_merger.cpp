@@ -74,13 +74,17 @@ void ConformerMerger::HandleE2EAndConformerComposite(const Json::Value& json, ui
 
     mIsWakeup = true;
     SetSyncChunkNum(chunks, decoderId, /*channel=*/0, /*isBatch=*/true);
-    // A type's first result is kept whole, even if it names a channel twice.
-    if (const auto [entry, isFirst] = mDecoderResults.try_emplace(type, records); !isFirst) {
+    UpdateDecoderRecognizeResult(type, records);
+    ASR_LOGI("handle e2e and conformer composite, cmpl: %{public}u, %{public}u", decoderId, chunks);
+}
+
+// A type's first result is kept whole, even if it names a channel twice.
+void ConformerMerger::UpdateDecoderRecognizeResult(int decoderType, const Records& records) {
+    if (const auto [entry, isFirst] = mDecoderResults.try_emplace(decoderType, records); !isFirst) {
         for (const ChannelRecognizedResult& record : records) {
             KeepBestOfChannel(entry->second, record);
         }
     }
-    ASR_LOGI("handle e2e and conformer composite, cmpl: %{public}u, %{public}u", decoderId, chunks);
 }
 
 bool ConformerMerger::ParseRecognizeResult(const Json::Value& json, uint32_t decoderId, Records& records) const {
@@ -134,7 +138,7 @@ bool ConformerMerger::ApplyRules() {
     if (Has(kDecoderE2E, ResultType::kWakeup)) {
         return E2EWakeupProcess();
     }
-    if (ConformerHeardMistake()) {
+    if (ConformerMistakeWakeupProcess()) {
         ASR_LOGE("composite wakeup, conformer mistake wakeup, no need wakeup");
         return false;
     }
@@ -161,11 +165,11 @@ bool ConformerMerger::ConformerWakeupProcess(const char* rule, std::string_view 
 }
 
 bool ConformerMerger::E2EWakeupProcess() {
-    if (Has(kDecoderConformer, ResultType::kInterceptE2EWakeup)) {
+    if (CheckConformerIntercepE2EWakeup()) {
         ASR_LOGE("e2e wakeup failed, conformer contain intercept info");
         return false;
     }
-    if (ConformerHeardMistake()) {
+    if (CheckMistakeRecognized()) {
         ASR_LOGE("e2e wakeup failed, conformer contain mistake wakeup words");
         return false;
     }
@@ -173,21 +177,36 @@ bool ConformerMerger::E2EWakeupProcess() {
     const auto rank = [](const ChannelRecognizedResult& record) {
         return std::pair(record.resultType == ResultType::kWakeup, record.score);
     };
-    Choose("e2e", kDecoderE2E, *std::max_element(records.begin(), records.end(), [&](const auto& a, const auto& b) {
-               return rank(a) < rank(b);
-           }));
+    const auto byRank = [&](const auto& a, const auto& b) { return rank(a) < rank(b); };
+    Choose("e2e", kDecoderE2E, *std::max_element(records.begin(), records.end(), byRank));
     return true;
 }
 
 void ConformerMerger::Choose(const char* rule, int decoderType, const ChannelRecognizedResult& record) {
     mHighestResult = record;
-    for (const ChannelRecognizedResult& other : RecordsOf(decoderType)) {
-        if (Wakes(other)) {
-            mChannelResults.push_back(AtChannelPosition(other));
+    UpdateCompositeRecognizeResult(decoderType);
+    ASR_LOGI("composite wakeup, %{public}s wakeup succ", rule);
+}
+
+void ConformerMerger::UpdateCompositeRecognizeResult(int decoderType) {
+    for (const ChannelRecognizedResult& record : RecordsOf(decoderType)) {
+        if (Wakes(record)) {
+            mChannelResults.push_back(AtChannelPosition(record));
         }
     }
     FillChannelRecognizeResult();
-    ASR_LOGI("composite wakeup, %{public}s wakeup succ", rule);
+}
+
+bool ConformerMerger::CheckConformerIntercepE2EWakeup() const {
+    return Has(kDecoderConformer, ResultType::kInterceptE2EWakeup);
+}
+
+bool ConformerMerger::CheckMistakeRecognized() const {
+    return Has(kDecoderE2E, ResultType::kWakeup) && CheckTargetChannelMistakeWords(kDecoderConformer);
+}
+
+bool ConformerMerger::ConformerMistakeWakeupProcess() const {
+    return CheckTargetChannelMistakeWords(kDecoderConformer);
 }
 
 bool ConformerMerger::Has(int decoderType, std::string_view resultType) const {
@@ -196,8 +215,8 @@ bool ConformerMerger::Has(int decoderType, std::string_view resultType) const {
                        [&](const auto& record) { return record.resultType == resultType; });
 }
 
-bool ConformerMerger::ConformerHeardMistake() const {
-    const Records& records = RecordsOf(kDecoderConformer);
+bool ConformerMerger::CheckTargetChannelMistakeWords(int decoderType) const {
+    const Records& records = RecordsOf(decoderType);
     return std::any_of(records.begin(), records.end(), [this](const auto& record) {
         return record.resultType == ResultType::kWakeup && IsMistakeCmd(record.word);
     });

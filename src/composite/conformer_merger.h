@@ -28,15 +28,23 @@ private:
     void HandleE2EAndConformerComposite(const Json::Value& json, uint32_t decoderId, uint32_t chunks);
     bool ParseRecognizeResult(const Json::Value& json, uint32_t decoderId, Records& records) const;
     bool ParseBatchRecognizeResult(const Json::Value& json, uint32_t decoderId, Records& records) const;
+    void UpdateDecoderRecognizeResult(int decoderType, const Records& records);
 
     // Each of these three is true if it has chosen the wake-up to send.
     bool ApplyRules();
     bool ConformerWakeupProcess(const char* rule, std::string_view word, std::string_view resultType);
     bool E2EWakeupProcess();
     void Choose(const char* rule, int decoderType, const ChannelRecognizedResult& record);
+    void UpdateCompositeRecognizeResult(int decoderType);
+
+    // The vetoes: two on an end-to-end wake-up, and one on the conformer's own.
+    bool CheckConformerIntercepE2EWakeup() const;
+    bool CheckMistakeRecognized() const;
+    bool ConformerMistakeWakeupProcess() const;
 
     bool Has(int decoderType, std::string_view resultType) const;
-    bool ConformerHeardMistake() const;
+    // Whether a member of the type has woken on a mistaken command, on whichever channel.
+    bool CheckTargetChannelMistakeWords(int decoderType) const;
     const Records& RecordsOf(int decoderType) const;
 
     // By decoder type: each channel's best record, from the results that hold a wake-up of some kind.

@@ -27,7 +27,7 @@ constexpr int kBlockBytes = MxcCloudDataUtil::kChannelBlockBytes;
 constexpr uint32_t kReportAudioBuffers = 3000 / AsrDecoder::kSampleBufferMs;
 constexpr uint32_t kConformerStrategy = 1;
 
-std::set<std::string> MistakeCmdWords(const EngineSettings& settings) {
+std::set<std::string> InitMistakeCmdWordSet(const EngineSettings& settings) {
     std::set<std::string> words = settings.mistake_cmd_words_;
     if (words.empty()) {
         for (const auto& entry : settings.mistake_cmd_map_) {
@@ -73,11 +73,9 @@ bool MxcDecoderComposite::CreateDecoders() {
         return true;
     }
     for (const DecoderInfo& row : mDecoderInfos) {
-        for (int index = 0; index < (row.isBatch ? 1 : row.channelNum); ++index) {
-            if (!CreateMember(row, index)) {
-                ASR_LOGE("Create decoder failed decoderType %{public}d", row.decoderType);
-                return false;
-            }
+        if (!(row.isBatch ? CreateBatchDecoder(row) : CreateSingleDecoders(row))) {
+            ASR_LOGE("Create decoder failed decoderType %{public}d", row.decoderType);
+            return false;
         }
         mChannelSlotNum += std::max(row.channelNum, 0);
     }
@@ -86,6 +84,15 @@ bool MxcDecoderComposite::CreateDecoders() {
     }
     ASR_LOGI("create decoders cmpl, %{public}u", static_cast<unsigned>(mDecoders.size()));
     mDecodersCreated = true;
+    return true;
+}
+
+bool MxcDecoderComposite::CreateSingleDecoders(const DecoderInfo& row) {
+    for (int index = 0; index < row.channelNum; ++index) {
+        if (!CreateMember(row, index)) {
+            return false;
+        }
+    }
     return true;
 }
 
@@ -158,14 +165,18 @@ bool MxcDecoderComposite::InitDecoder(std::shared_ptr<LocalAsrEngineParams> para
         ASR_LOGE("init decoder failed, invalid params");
         return false;
     }
-    if (params->composite_wakeup_strategy_ == kConformerStrategy) {
-        mMerger = MakeSharedNoThrow<ConformerMerger>(MakeMergeContext(*params));
-    } else {
-        mMerger = MakeSharedNoThrow<ScoreMerger>(MakeMergeContext(*params));
-    }
     mReportHolds.SetLength(params->cloud_report_params_.report_hold_count_);
     params->report_audio_blocks_ = kReportAudioBuffers;
-    return mMerger && BeginRun(params);
+    return InitEventProcessFunc(*params) && BeginRun(params);
+}
+
+bool MxcDecoderComposite::InitEventProcessFunc(const LocalAsrEngineParams& params) {
+    if (params.composite_wakeup_strategy_ == kConformerStrategy) {
+        mMerger = MakeSharedNoThrow<ConformerMerger>(MakeMergeContext(params));
+    } else {
+        mMerger = MakeSharedNoThrow<ScoreMerger>(MakeMergeContext(params));
+    }
+    return mMerger != nullptr;
 }
 
 MergeContext MxcDecoderComposite::MakeMergeContext(const LocalAsrEngineParams& params) {
@@ -175,7 +186,7 @@ MergeContext MxcDecoderComposite::MakeMergeContext(const LocalAsrEngineParams& p
     for (const auto& [key, member] : mDecoderMap) {
         context.decoderTypes[member.decoder->GetDecoderId()] = key.decoderType;
     }
-    context.mistakeCmdWords = MistakeCmdWords(params);
+    context.mistakeCmdWords = InitMistakeCmdWordSet(params);
     context.requestSync = [this](uint32_t chunk, uint32_t id, int type) { return RequestSync(chunk, id, type); };
     context.beginReportHold = [this](ReportHolds::Side side) { return mReportHolds.TryBegin(side); };
     context.selfDefWakeupWord = [path = mResourceConfigs.mOnlineLexiconResPath + "/" + ResName::kWakeupWord] {

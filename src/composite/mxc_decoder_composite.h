@@ -65,9 +65,13 @@ private:
     };
 
     bool CreateDecoders() override;
+    bool CreateSingleDecoders(const DecoderInfo& row);
+    bool CreateBatchDecoder(const DecoderInfo& row) { return CreateMember(row, 0); }
     bool CreateMember(const DecoderInfo& row, int index);
     bool GetDecoderResource();
 
+    // Makes the merger of the configured strategy.
+    bool InitEventProcessFunc(const LocalAsrEngineParams& params);
     MergeContext MakeMergeContext(const LocalAsrEngineParams& params);
     uint32_t RequestSync(uint32_t chunk, uint32_t decoderId, int decoderType);
     void ProcessDecoderEvents(const Utils::Message& message) override { mMerger->ProcessDecoderEvents(message); }

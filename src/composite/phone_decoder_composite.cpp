@@ -144,7 +144,7 @@ void PhoneDecoderComposite::UnloadResource() {
 }
 
 bool PhoneDecoderComposite::InitDecoder(std::shared_ptr<LocalAsrEngineParams> params) {
-    mJudge.emplace(mSettings);
+    Kws2CompositeInfoReset();
     return BeginRun(params);
 }
 

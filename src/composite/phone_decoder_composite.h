@@ -49,6 +49,7 @@ private:
     DecoderResourceConfigs ConfigsOf(const AsrDecoder& member) const;
     std::shared_ptr<DecoderResource> MakeResource(const AsrDecoder& member) const;
 
+    void Kws2CompositeInfoReset() { mJudge.emplace(mSettings); }
     bool InitMember(AsrDecoder& member, const std::shared_ptr<LocalAsrEngineParams>& params) override;
     void ProcessDecoderEvents(const Utils::Message& message) override;
 

@@ -34,7 +34,7 @@ void ResultMerger::ProcessDecoderEvents(const Utils::Message& message) {
 void ResultMerger::ResetResult() {
     mSyncSignalCnt = 0;
     mIsWakeup = false;
-    mHighestResult = {};
+    mHighestResult.ClearResult();
     mChannelResults.clear();
 }
 

@@ -109,13 +109,21 @@ void ScoreMerger::HandleWakeupResultMsg(const Json::Value& json, uint32_t decode
     if (!ParseChannelInfo(json, mContext.channelSlotNum, record)) {
         return;
     }
-    // A cycle starts from 0, which is the score that a TDNN member's final result has: that does not wake.
+    UpdateHighestScoreChannelInfo(record);
+    SetSyncChunkNum(record.trunkCntDecoded, decoderId, record.channel, isBatch);
+    SaveChannelInfo(record);
+}
+
+// A cycle starts from 0, which is the score that a TDNN member's final result has: that does not wake.
+void ScoreMerger::UpdateHighestScoreChannelInfo(const ChannelRecognizedResult& record) {
     if (record.score > mHighestResult.score) {
         mHighestResult = record;
         mIsWakeup = true;
         mPreWakeup = false;
     }
-    SetSyncChunkNum(record.trunkCntDecoded, decoderId, record.channel, isBatch);
+}
+
+void ScoreMerger::SaveChannelInfo(const ChannelRecognizedResult& record) {
     KeepBestOfChannel(mChannelResults, AtChannelPosition(record));
     FillChannelRecognizeResult();
 }

@@ -24,6 +24,8 @@ private:
     void HandleE2EResult(const Json::Value& json, uint32_t decoderId);
     void HandleReport(const Json::Value& json, uint32_t decoderId) const;
     void HandleWakeupResultMsg(const Json::Value& json, uint32_t decoderId, bool isBatch);
+    void UpdateHighestScoreChannelInfo(const ChannelRecognizedResult& record);
+    void SaveChannelInfo(const ChannelRecognizedResult& record);
     void GetRecognizedWord(const Json::Value& json);
 
     std::string ResultText(const Utils::Message& message) const;
