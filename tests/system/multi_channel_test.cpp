@@ -334,11 +334,11 @@ TEST_F(MultiChannel, GruMembersTellTheChordsApartOnTheirChannels) {
 }
 
 TEST_F(MultiChannel, EachSideReportsOnceInAHoldWithItsChannelsAudio) {
-    constexpr int kHoldMs = 20'000;
+    constexpr int kHoldWrites = 1000;
     SetRows(kBothSides);
     InstallSpotter(ChordSpotter::kNpuSdk, 2);
     Configure(ParseJson(R"({"E2EDecoderCloudThres": [[2], [0.6]], "CloudReportParams": [)" +
-                        std::to_string(kHoldMs / 20) + "]}"));
+                        std::to_string(kHoldWrites) + "]}"));
     InitWith(407, 2, 2);
 
     // Both sides ask for a report, one after the other; then the run ends.
@@ -379,11 +379,13 @@ TEST_F(MultiChannel, EachSideReportsOnceInAHoldWithItsChannelsAudio) {
     EXPECT_TRUE(Holds(ReportAudio(reports[1], 2), OtherChord()));
     mEngine.StopRecognize();
 
-    // The holds outlast a run, and end with the writes of another.
+    // The holds outlast a run, and end with the writes of another. Empty ones count too, and cost no decoding.
     speakAndChime();
     Begin();
     EXPECT_THAT(All(kEventReport), SizeIs(2));
-    Play({Silence(kHoldMs), mNone, mNone, mNone});
+    for (int i = 0; i < kHoldWrites; ++i) {
+        Write({});
+    }
     mEngine.StopRecognize();
     speakAndChime();
     Finish();
