@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <future>
 
@@ -107,6 +108,11 @@ TEST_F(ExportedFunctions, ACommandArrivesAsHostCodes) {
                 }));
     mHeard->WaitFor(kHostEnded);
     EXPECT_THAT(mHeard->Types({kHostOther}), ElementsAre(0, 2, 3));
+    // The start, the levels, the first speech and the partial results all come as the one code in between.
+    const std::vector<int> codes = mHeard->Types();
+    const auto result = std::find(codes.begin(), codes.end(), kHostResult);
+    EXPECT_GE(result - codes.begin(), 4);
+    EXPECT_TRUE(std::all_of(codes.begin() + 1, result, [](int code) { return code == kHostOther; }));
     EXPECT_THAT(mHeard->Events(kHostOther),
                 testing::Contains(testing::Field(&Testing::Event::text, HasSubstr("接听"))));
 
