@@ -99,6 +99,12 @@ TEST_F(ExportedFunctions, BadArgumentsAreRefused) {
     Init("fst/tavix");
 }
 
+TEST_F(ExportedFunctions, TheResourcesEndAtTheFirstGraphFolder) {
+    // Cut at the last one, the resource folder would lack the model.
+    std::filesystem::create_directories(mResources / "fst/incomingcall/fst/tavix");
+    Init("fst/incomingcall/fst/tavix");
+}
+
 TEST_F(ExportedFunctions, ACommandArrivesAsHostCodes) {
     Init("fst/incomingcall");
     Say("1", "answer_1.wav");
