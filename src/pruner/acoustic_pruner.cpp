@@ -96,14 +96,16 @@ bool AcousticPruner::SetResourcePath(const std::string& resPath, const std::stri
     mJob.resPath = FileUtil::GetRealPath(resPath);
     mJob.modelPath = FileUtil::GetRealPath(modelPath);
     const std::string realWorkPath = FileUtil::GetRealPath(workPath);
-    if (!realWorkPath.empty()) {
+    // A folder that holds the resources is never written to, not even to take an old result away.
+    const bool holdsResources = !realWorkPath.empty() && Speech::Utils::StartsWith(mJob.resPath, realWorkPath);
+    if (!realWorkPath.empty() && !holdsResources) {
         unlink((realWorkPath + kDspResource).c_str());
     }
     if (mJob.resPath.empty() || mJob.modelPath.empty() || realWorkPath.empty()) {
         ASR_LOGE("resource invalid");
         return false;
     }
-    if (Speech::Utils::StartsWith(mJob.resPath, realWorkPath)) {
+    if (holdsResources) {
         ASR_LOGE("resource invalid: emptying the work folder would delete it");
         return false;
     }

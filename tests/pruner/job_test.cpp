@@ -188,6 +188,11 @@ TEST_F(PrunerJob, ReleaseEmptiesTheWorkFolderAndNothingElse) {
 
 TEST_F(PrunerJob, AWorkPathWhoseEmptyingWouldDoHarmIsRefused) {
     fs::create_directory_symlink(mDir / "zh", mDir / "link");
+    Write("/wakeup_dsp_config", "not ours");
+    mRequest.workPath = mRequest.resPath;
+    EXPECT_FALSE(mPruner.Prune(mRequest));
+    EXPECT_EQ(ReadFile(mRequest.resPath + "/wakeup_dsp_config"), "not ours");
+    fs::remove(mRequest.resPath + "/wakeup_dsp_config");
     for (const std::string& path : {mRequest.resPath, mDir / "link", mDir / "missing", mDir / "model.txt"}) {
         mRequest.workPath = path;
         EXPECT_TRUE(Fails("Ac SetResourcePath fail")) << path;
@@ -238,6 +243,8 @@ TEST_F(EncryptedJob, BothPackedSetsGiveThePlainResult) {
     EXPECT_EQ(Run(), plain) << "the decrypted copy is reused";
     mPruner.Create(true, true);
     EXPECT_TRUE(Fails("Check G2p File failed"));
+    mPruner.Create(false, false);
+    EXPECT_TRUE(Fails("read phone table failed")) << "the plain names are back";
 }
 
 TEST_F(EncryptedJob, TheTreeAndTheEnglishListAreEncryptedUnderPlainNamesToo) {
