@@ -338,7 +338,6 @@ TEST_F(Recognition, ParametersMayBeUpdatedAllThroughARun) {
 
 TEST_F(Recognition, OnlyThePhraseEnrolledLastWakes) {
     constexpr char kCustom[] = "你好小明";
-    const auto enroll = [this](const std::string& phrase) { return Enroll(phrase); };
     const auto expectToWakeOnlyOn = [&](const std::string& phrase) {
         for (const Clip& clip : SampleClips()) {
             if (clip.expected == kWakeWord || clip.expected == kCustom) {
@@ -347,14 +346,14 @@ TEST_F(Recognition, OnlyThePhraseEnrolledLastWakes) {
         }
     };
     Init(kSceneWakeupNormal);
-    ASSERT_TRUE(enroll(kWakeWord));
+    ASSERT_TRUE(Enroll(kWakeWord));
     expectToWakeOnlyOn(kWakeWord);
 
     // The resources' own graph has the first phrase, so losing the enrolled one would show.
-    ASSERT_TRUE(enroll(kCustom));
+    ASSERT_TRUE(Enroll(kCustom));
     expectToWakeOnlyOn(kCustom);
 
-    EXPECT_FALSE(enroll("qqqqqq"));
+    EXPECT_FALSE(Enroll("qqqqqq"));
     mEngine->UpdateLexicon(R"({"scenario_type": 301})");
     EXPECT_EQ(mEvents->WaitFor(kEventLexiconUpdated).param1, kErrorGeneral);
     expectToWakeOnlyOn(kCustom);
