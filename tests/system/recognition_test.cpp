@@ -10,6 +10,7 @@
 #include "dodaz_asr/asr_engine.h"
 #include "model_conversion.h"
 #include "support/event_recorder.h"
+#include "support/files.h"
 #include "support/sample_networks.h"
 #include "support/sample_resources.h"
 #include "support/test_paths.h"
@@ -82,6 +83,20 @@ protected:
         const int error = Start(startJson);
         EXPECT_EQ(error, 0);
         return error == 0 ? Finish(pcm) : Json::Value();
+    }
+
+    // Makes `phrase` the wake word of the current scene.
+    bool Enroll(const std::string& phrase) {
+        LexiconInfo request;
+        request.mEnroll = true;
+        request.mEnrollWords = {phrase};
+        request.mScene = mScene;
+        request.mLexiconPath = mFiles->LexiconPath();
+        request.mResPath = *mFiles / "condict/";
+        request.cmdFileName = "instructions.txt";
+        request.modelPath = mFiles->ModelPath();
+        request.unencryptedCmd = request.unencryptedTree = true;
+        return mEngine->UpdateLexiconSync(request);
     }
 
     std::unique_ptr<SampleResources> mFiles = std::make_unique<SampleResources>();
@@ -323,18 +338,6 @@ TEST_F(Recognition, ParametersMayBeUpdatedAllThroughARun) {
 
 TEST_F(Recognition, OnlyThePhraseEnrolledLastWakes) {
     constexpr char kCustom[] = "你好小明";
-    const auto enroll = [this](const std::string& phrase) {
-        LexiconInfo request;
-        request.mEnroll = true;
-        request.mEnrollWords = {phrase};
-        request.mScene = mScene;
-        request.mLexiconPath = mFiles->LexiconPath();
-        request.mResPath = *mFiles / "condict/";
-        request.cmdFileName = "instructions.txt";
-        request.modelPath = mFiles->ModelPath();
-        request.unencryptedCmd = request.unencryptedTree = true;
-        return mEngine->UpdateLexiconSync(request);
-    };
     const auto expectToWakeOnlyOn = [&](const std::string& phrase) {
         for (const Clip& clip : SampleClips()) {
             if (clip.expected == kWakeWord || clip.expected == kCustom) {
@@ -343,20 +346,41 @@ TEST_F(Recognition, OnlyThePhraseEnrolledLastWakes) {
         }
     };
     Init(kSceneWakeupNormal);
-    ASSERT_TRUE(enroll(kWakeWord));
+    ASSERT_TRUE(Enroll(kWakeWord));
     expectToWakeOnlyOn(kWakeWord);
 
     // The resources' own graph has the first phrase, so losing the enrolled one would show.
-    ASSERT_TRUE(enroll(kCustom));
+    ASSERT_TRUE(Enroll(kCustom));
     expectToWakeOnlyOn(kCustom);
 
-    EXPECT_FALSE(enroll("qqqqqq"));
+    EXPECT_FALSE(Enroll("qqqqqq"));
     mEngine->UpdateLexicon(R"({"scenario_type": 301})");
     EXPECT_EQ(mEvents->WaitFor(kEventLexiconUpdated).param1, kErrorGeneral);
     expectToWakeOnlyOn(kCustom);
 
     Init(kSceneWakeupNormal);
     EXPECT_EQ(WordOf(Recognize(ClipPcm("custom_1.wav"))), kCustom);
+}
+
+// Phrases and voices that the sample does not have, each said once.
+TEST_F(Recognition, AnyEnrolledPhraseWakesOnItselfAlone) {
+    const std::pair<std::string, std::string> phrases[] = {
+        {"你好小雨", "ni_hao_xiao_yu.wav"},
+        {"小龙你好", "xiao_long_ni_hao.wav"},
+        {"天天开心", "tian_tian_kai_xin.wav"},
+        {"大白大白", "da_bai_da_bai.wav"},
+    };
+    const auto pcm = [](const std::string& file) {
+        const std::vector<int16_t> samples = ReadWav(TestDataPath("enrolment/" + file));
+        return std::string(reinterpret_cast<const char*>(samples.data()), samples.size() * sizeof(int16_t));
+    };
+    Init(kSceneWakeupNormal);
+    for (const auto& [phrase, clip] : phrases) {
+        ASSERT_TRUE(Enroll(phrase)) << phrase;
+        for (const auto& [said, file] : phrases) {
+            EXPECT_EQ(WordOf(Recognize(pcm(file))), said == phrase ? phrase : "") << phrase << " enrolled, " << file;
+        }
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "toolkit/fstext/fst_ops.h"
 #include "toolkit/graph_support.h"
 #include "toolkit/io/file_io.h"
+#include "toolkit/sample_decoder.h"
 
 namespace kaldi::Testing {
 namespace {
@@ -28,6 +29,19 @@ TEST_P(SampleGraph, HasKaldisPathsAtAboutKaldisSize) {
     const Graph hclg = MakeHclg(ReadGraph(set + "/L.fst"), ReadGraph(set + "/G.fst"),
                                 SymbolIds(set + "/disambig.txt", "#"), tree, model);
     ExpectLike(hclg, ReadGraph(set + "/HCLG.fst"), 1.05);
+
+    const DecodingGraph graph(hclg);
+    size_t clips = 0;
+    for (const auto& expected : ExpectedPaths()) {
+        if (expected.at("graph") == GetParam()) {
+            const std::string& wav = expected.at("clip");
+            EXPECT_EQ(SampleDecoder(graph).Decode(SampleClip(wav.substr(0, wav.find('.')))).words,
+                      ParseAll<int32_t>(expected.at("word_ids")))
+                << wav;
+            ++clips;
+        }
+    }
+    EXPECT_GT(clips, 0U);
 }
 
 TEST(RemoveEpsLocal, RemovesAsMuchAsKaldiAndLeavesTheCostsAlike) {
