@@ -112,7 +112,9 @@ INSTANTIATE_TEST_SUITE_P(Files, DamagedModel,
                          ::testing::Values(Sample{"nnet2/blocks/model.mdl"}, Sample{"nnet2/convolution/model.mdl"},
                                            Sample{"nnet2/mixture/model.mdl", true},
                                            Sample{"nnet2/old_fields/model_old.txt"}, Sample{"nnet3/assorted/model.mdl"},
-                                           Sample{"nnet3/tdnn_lstm/model.txt"}));
+                                           Sample{"nnet3/tdnn_lstm/model.txt"}, Sample{"nnet2/activations/model.mdl"},
+                                           Sample{"nnet2/tdnn/model.mdl", true}, Sample{"nnet3/tdnn/model.mdl"},
+                                           Sample{"nnet3/tdnnf/model.mdl"}));
 
 }  // namespace
 }  // namespace kaldi::Testing
