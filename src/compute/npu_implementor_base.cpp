@@ -50,6 +50,10 @@ bool NpuImplementorBase::CheckLoadResult(int ret) const {
     return ret == 0;
 }
 
+bool NpuImplementorBase::IsTensorCount(int32_t count) {
+    return count >= 1 && count <= kMaxArrayElements;
+}
+
 bool NpuImplementorBase::CreateTensors(int count, const std::function<void*(int)>& create, const char* kind,
                                        std::vector<void*>& tensors) const {
     for (int i = 0; i < count; ++i) {

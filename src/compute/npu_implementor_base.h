@@ -51,6 +51,9 @@ protected:
     virtual void OnUnloadFailure() const {}
     virtual void OnWrongInputCount(int given, int expected) const = 0;
 
+    // Whether the runtime's count of tensors is one that the tensor lists may hold: 1 to kMaxArrayElements.
+    static bool IsTensorCount(int32_t count);
+
     // Appends create(0) ... create(count - 1) to `tensors`, and stops at the first that is null.
     bool CreateTensors(int count, const std::function<void*(int)>& create, const char* kind,
                        std::vector<void*>& tensors) const;

@@ -1,5 +1,7 @@
 #include "compute/third_npu_implementor.h"
 
+#include <utility>
+
 #include "utils/file_util.h"
 #include "utils/log.h"
 
@@ -87,6 +89,12 @@ bool ThirdNpuImplementor::CreateBuffer() {
     if (!CheckModelTensorInfo(*info)) {
         ASR_LOGE("model tensor info is invalid");
         return false;
+    }
+    for (const auto& [count, kind] : {std::pair(info->inputCount, "input"), std::pair(info->outputCount, "output")}) {
+        if (!IsTensorCount(count)) {
+            ASR_LOGE("%{public}s tensors is nullptr", kind);
+            return false;
+        }
     }
     const auto from = [this](const void* const* descriptors) {
         return [this, descriptors](int index) { return mCreateTensor(descriptors[index]); };

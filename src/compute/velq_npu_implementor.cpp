@@ -128,7 +128,8 @@ bool VelqNpuImplementor::CreateBuffer() {
         return false;
     }
     ASR_LOGI("Create buffer enter");
-    if (info->inputCount < 1 || info->outputCount < 1 || !info->inputShapes || !info->outputShapes) {
+    if (!IsTensorCount(info->inputCount) || !IsTensorCount(info->outputCount) || !info->inputShapes ||
+        !info->outputShapes) {
         ASR_LOGW("get input/out tensors fail");
         return false;
     }
