@@ -63,6 +63,7 @@ TEST_P(DamagedResources, GiveAnErrorOrANormalRun) {
     ASSERT_EQ(heard->WaitFor(kEventInitFinished).param2, kSuccess);
 
     int errors = 0;
+    int runs = 0;
     for (int copy = GetParam(); copy < kCopies; copy += kShards) {
         std::mt19937 random(copy);
         const size_t damaged = copy % 2;
@@ -78,10 +79,11 @@ TEST_P(DamagedResources, GiveAnErrorOrANormalRun) {
         engine.WriteAudio(reinterpret_cast<unsigned char*>(clip.data()), static_cast<int>(clip.size()), 0,
                           static_cast<int>(clip.size()));
         engine.WriteAudio(reinterpret_cast<unsigned char*>(clip.data()), 0, 0, 0);
-        heard->WaitForAny({kEventEnded, kEventError}, std::chrono::seconds(60));
+        runs += heard->WaitForAny({kEventEnded, kEventError}, std::chrono::seconds(60)).type == kEventEnded;
         engine.CancelRecognize();
     }
     EXPECT_GT(errors, 0) << "the damage must be noticed sometimes";
+    EXPECT_GT(runs, 0) << "and sometimes be harmless";
     EXPECT_LT(ResidentPeakMiB(), kMostResidentMiB);
 
     // The engine is unharmed.
