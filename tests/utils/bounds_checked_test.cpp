@@ -2,18 +2,22 @@
 
 #include "dodaz_asr/bounds_checked.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "support/files.h"
+#include "support/test_paths.h"
 
 namespace {
 
 using namespace std::string_literals;
+using DodazOreduz::Testing::BuildPath;
 using DodazOreduz::Testing::TempDir;
 using DodazOreduz::Testing::WriteFile;
 
@@ -71,6 +75,47 @@ TEST(BoundsChecked, CodesAndWhatIsLeftInTheDestination) {
         EXPECT_EQ(c.call(buffer.data()), c.code) << "case " << &c - cases;
         EXPECT_EQ(buffer, c.after) << "case " << &c - cases;
     }
+}
+
+// A host that knows the library only by its path finds the functions under their C names.
+TEST(BoundsChecked, FunctionsAreFoundByNameInTheSharedLibrary) {
+    void* const library = dlopen(BuildPath("lib/libdodaz_asr.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    const auto find = [library](auto* declared, const char* name) {
+        void* const function = dlsym(library, name);
+        EXPECT_NE(function, nullptr) << name;
+        return reinterpret_cast<decltype(declared)>(function);
+    };
+    const auto copy = find(&memcpy_s, "memcpy_s");
+    const auto print = find(&snprintf_s, "snprintf_s");
+    const auto scan = find(&sscanf_s, "sscanf_s");
+    ASSERT_TRUE(copy && print && scan);
+
+    char d[16];
+    const auto copied = [&](size_t destMax, const void* src, size_t count) {
+        std::memcpy(d, "abcdefghijklmno", sizeof d);
+        return copy(d, destMax, src, count);
+    };
+    EXPECT_EQ(copied(0, "x", 1), 34);
+    EXPECT_EQ(std::string(d, 8), "abcdefgh");
+    EXPECT_EQ(copied(8, nullptr, 1), 150);
+    EXPECT_EQ(std::string(d, 9), std::string(8, '\0') + "i");
+    EXPECT_EQ(copied(8, "123456789", 9), 162);
+    EXPECT_EQ(std::string(d, 9), std::string(8, '\0') + "i");
+    EXPECT_EQ(copied(8, d + 2, 4), 182);
+    EXPECT_EQ(std::string(d, 9), std::string(8, '\0') + "i");
+
+    std::memcpy(d, "??????????", 10);
+    EXPECT_EQ(print(d, 10, 3, "%s", "abcdef"), -1);
+    EXPECT_STREQ(d, "abc");
+
+    unsigned value = 0;
+    EXPECT_EQ(scan("0x1A", "%i", &value), 1);
+    EXPECT_EQ(value, 26U);
+    void* pointer = &value;
+    EXPECT_EQ(scan("0x1A", "%p", &pointer), 1);
+    EXPECT_EQ(pointer, nullptr);
+    dlclose(library);
 }
 
 TEST(BoundsChecked, TokensLinesAndVersion) {

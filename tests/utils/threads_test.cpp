@@ -30,6 +30,34 @@ TEST(MessageQueue, FullQueueRefusesAllButForcedMessages) {
     }
 }
 
+TEST(MessageQueue, SendersAndAReceiverShareASmallQueue) {
+    constexpr uint32_t kSenders = 3;
+    constexpr int32_t kPerSender = 500;
+    const Testing::LogCapture log;  // of the refusals while the queue is full
+    MessageQueue queue(16);
+    std::vector<std::thread> senders;
+    for (uint32_t sender = 0; sender < kSenders; ++sender) {
+        senders.emplace_back([&queue, sender] {
+            for (int32_t i = 0; i < kPerSender; ++i) {
+                const auto message = std::make_shared<Message>(sender, i, 0, "");
+                while (!queue.SendMsg(message)) {
+                    std::this_thread::yield();
+                }
+            }
+        });
+    }
+    std::vector<int32_t> next(kSenders, 0);
+    for (int32_t received = 0; received < static_cast<int32_t>(kSenders) * kPerSender; ++received) {
+        const auto message = queue.ReceiveMsg();
+        ASSERT_LT(message->mId, kSenders);
+        EXPECT_EQ(message->mArg1, next[message->mId]++);
+    }
+    for (auto& sender : senders) {
+        sender.join();
+    }
+    EXPECT_THAT(next, testing::Each(kPerSender));
+}
+
 class Recorder : public MsgHandleThread {
 public:
     static constexpr uint32_t kQuit = MsgHandleThread::kQueueCapacity - 1;
