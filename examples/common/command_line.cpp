@@ -17,6 +17,7 @@ constexpr int kExitUsage = 2;
 class QuietLibrary {
 public:
     QuietLibrary() {
+        // NOLINTNEXTLINE(concurrency-mt-unsafe): read before any engine thread starts.
         const int discard = std::getenv("DODAZ_ASR_LOG") == nullptr ? open("/dev/null", O_WRONLY) : -1;
         if (discard >= 0) {
             mStandardError = dup(STDERR_FILENO);

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <stdexcept>
 #include <string_view>
+#include <system_error>
 
 namespace {
 
@@ -36,7 +36,7 @@ AudioTape::AudioTape(const std::string& path) : mPath(path) {
     }
     mOwnedFile.reset(std::fopen(path.c_str(), "rb"));
     if (!mOwnedFile) {
-        throw std::runtime_error(path + ": " + std::strerror(errno));
+        throw std::runtime_error(path + ": " + std::generic_category().message(errno));
     }
     mFile = mOwnedFile.get();
     ReadWavHeader();
@@ -90,7 +90,7 @@ AudioTape::Block AudioTape::Read(size_t bytes) {
     Block block(bytes);
     block.resize(std::fread(block.data(), 1, bytes, mFile));
     if (std::ferror(mFile) != 0) {
-        throw std::runtime_error(mPath + ": " + std::strerror(errno));
+        throw std::runtime_error(mPath + ": " + std::generic_category().message(errno));
     }
     return block;
 }

@@ -3,10 +3,12 @@
 /* Bounds-checked memory, string and formatting functions. They keep no state, log nothing and work from C.
  * `destMax` is the size of the destination in bytes, or in wide characters for the wide functions. */
 
+/* NOLINTBEGIN(modernize-deprecated-headers): C includes this header too. */
 #include <errno.h>
 #include <stdarg.h>
 #include <stddef.h>
 #include <stdio.h>
+/* NOLINTEND(modernize-deprecated-headers) */
 
 #ifdef __cplusplus
 extern "C" {

@@ -19,7 +19,7 @@ public:
     static constexpr unsigned int kMaxBytes = 20 * 1024 * 1024;
 
     Crypt();
-    ~Crypt();
+    ~Crypt();  // NOLINT(performance-trivially-destructible): exported; hosts link against it.
 
     // These three write through WriteBufferToFile: they have worked if the target exists afterwards.
     void Encrypt(const std::string& plainPath, const std::string& cipherPath);

@@ -22,6 +22,7 @@ std::mutex gSinkMutex;
 std::atomic<ZemtaLogSink*> gSink{nullptr};
 
 int LowestPrintedLevel() {
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): the library never changes the environment.
     const char* setting = std::getenv("DODAZ_ASR_LOG");
     const std::string_view name = setting != nullptr ? setting : "";
     if (name == "info") {

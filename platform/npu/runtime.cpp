@@ -15,7 +15,7 @@ Matrix& TensorOf(void* handle) {
 
 bool HaveShapes(void* const* tensors, int count, const std::vector<Shape>& shapes) {
     return std::equal(shapes.begin(), shapes.end(), tensors, tensors + count, [](const Shape& shape, void* tensor) {
-        return tensor != nullptr && TensorOf(tensor).rows == static_cast<size_t>(shape[0] * shape[1] * shape[2]) &&
+        return tensor != nullptr && TensorOf(tensor).rows == static_cast<size_t>(shape[0]) * shape[1] * shape[2] &&
                TensorOf(tensor).columns == static_cast<size_t>(shape[3]);
     });
 }

@@ -13,6 +13,7 @@ void SharedLibrary::Closer::operator()(void* handle) const {
 bool SharedLibrary::Open(const std::string& path, const char* failureText) {
     mMissingCount = 0;
     mHandle.reset(dlopen(path.c_str(), RTLD_LAZY));
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): dlerror keeps its text per thread on the platforms we run on.
     if (const char* reason = mHandle ? nullptr : dlerror()) {
         ASR_LOG(kZemtaError, mLogTag, "%{public}s: %{public}s", failureText, reason);
     }
@@ -20,10 +21,10 @@ bool SharedLibrary::Open(const std::string& path, const char* failureText) {
 }
 
 void* SharedLibrary::Find(const char* name) {
-    dlerror();
+    dlerror();  // NOLINT(concurrency-mt-unsafe): per thread, as above.
     void* address = dlsym(mHandle.get(), name);
     if (address == nullptr) {
-        const char* reason = dlerror();
+        const char* reason = dlerror();  // NOLINT(concurrency-mt-unsafe): per thread, as above.
         ASR_LOG(kZemtaError, mLogTag, "Npu load function failed: %{public}s", reason != nullptr ? reason : name);
         ++mMissingCount;
     }

@@ -169,7 +169,7 @@ std::shared_ptr<LocalAsrEngineParams> LocalAsrEngineParams::MakeWorkingCopy() co
 }
 
 void LocalAsrEngineParams::Publish() {
-    EngineSettings settings = *this;
+    EngineSettings settings = static_cast<const EngineSettings&>(*this);
     const std::lock_guard lock(mPublication->mutex);
     std::swap(mPublication->settings, settings);
     mRevision = ++mPublication->revision;

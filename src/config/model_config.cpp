@@ -74,6 +74,7 @@ bool LoadTensorNames(const Json::Value& section, VeLqConfParams& conf) {
     conf.outputTensorNames.clear();
     const Json::Value& inputs = section["inputTensorNames"];
     const Json::Value& outputs = section["outputTensorNames"];
+    // NOLINTNEXTLINE(readability-container-size-empty): empty() holds for no value that is not an array or object.
     const auto fits = [](const Json::Value& names) { return names.size() >= 1 && names.size() <= kMaxTensors; };
     if (!fits(inputs) || !fits(outputs)) {
         ASR_LOGE("load tensor name params, size is invalid, inputSize:%{public}d, outputSize:%{public}d",

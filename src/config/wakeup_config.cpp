@@ -76,6 +76,7 @@ std::vector<HotWordThres> LoadExtraThresParams(const Json::Value& root, const ch
         return list;
     }
     const Json::Value& rows = root[kAsrParams][key];
+    // NOLINTNEXTLINE(readability-container-size-empty): empty() holds for no value that is not an array or object.
     if (rows.size() < 1 || rows.size() > kMaxRows) {
         ASR_LOGW("load extra thres params, size is invalid:%{public}d", static_cast<int>(rows.size()));
         return list;

@@ -98,7 +98,7 @@ void AsrDecoder::EnableDBNorm(unsigned short max) {
     mDbNormEnabled = true;
     mDbNormMax = max;
     if (max == 0 && !mDbNormBuffer) {
-        mDbNormBuffer = MakeSharedArrayNoThrow<int16_t>(mBufferCount * mBufferSize / sizeof(int16_t));
+        mDbNormBuffer = MakeSharedArrayNoThrow<int16_t>(size_t{mBufferCount} * mBufferSize / sizeof(int16_t));
     }
 }
 

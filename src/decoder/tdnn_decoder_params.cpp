@@ -2,6 +2,8 @@
 
 #include <json/value.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 #include "utils/file_util.h"
@@ -13,9 +15,10 @@ namespace {
 
 constexpr char kLogTag[] = "TdnnDecoderParams";
 
-// Values may be numbers or texts; all are read as text.
+// Values may be numbers or texts; all are read as text, by their leading digits. A text without them reads as 0.
 int IntOf(const Json::Value& section, const char* key) {
-    return std::atoi(section[key].asString().c_str());
+    const long long number = std::strtoll(section[key].asString().c_str(), nullptr, 10);
+    return static_cast<int>(std::clamp<long long>(number, INT_MIN, INT_MAX));
 }
 
 float FloatOf(const Json::Value& section, const char* key) {

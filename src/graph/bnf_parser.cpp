@@ -160,6 +160,7 @@ std::optional<std::string> DeclaredName(const std::string& line, const std::stri
 // Turns "word!tag(id)" into "word id".
 std::optional<std::string> ParseIdWord(const std::string& piece) {
     const auto malformed = [&piece](char separator) {
+        // NOLINTNEXTLINE(bugprone-lambda-function-name): the line number places it.
         ASR_LOGW("split(%{public}s) '%{public}c' size is not correct", piece.c_str(), separator);
         return std::nullopt;
     };

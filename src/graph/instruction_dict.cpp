@@ -60,6 +60,7 @@ bool LoadInstructionDict(const std::string& path, const std::vector<std::string>
             AddInstruction(word, Utils::Trimmed(fields[1]), dropContaining && IsContainedWord(enrolledWords, word),
                            dict);
         } else if (!fields.empty()) {
+            // NOLINTNEXTLINE(bugprone-lambda-function-name): the line number places it.
             ASR_LOGW("unexpected instruction line:%{public}d", lineNumber);
         }
     });

@@ -227,6 +227,7 @@ Strings Pronouncer::GetPinyinWordPronunciation(const std::string& letters) const
         return {};
     }
     std::vector<Strings> tones;
+    tones.reserve(syllables.size());
     for (const Utils::ChineseSyllable& syllable : syllables) {
         tones.push_back(mPinyin.OutPutSyllables(syllable));
     }

@@ -16,7 +16,7 @@ public:
 
     // The text of the word's record. A zero byte ends the word.
     std::optional<std::string_view> Find(const std::string& word) const {
-        return RecordAt(mHeap.Bytes(), mTrie.Search(word.c_str()));
+        return RecordAt(mHeap.Bytes(), mTrie.Search(word));
     }
 
 private:

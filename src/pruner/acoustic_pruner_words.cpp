@@ -167,7 +167,7 @@ bool AcousticPruner::CreateEngDict() const {
     }
     std::vector<std::string> wordLines;
     for (const auto& [word, phones] : pronunciations) {
-        wordLines.push_back(word + "\t" + phones);
+        wordLines.emplace_back(word).append("\t").append(phones);
     }
 
     // Like the tree, this list is encrypted under the plain names too.

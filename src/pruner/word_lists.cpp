@@ -27,6 +27,7 @@ std::optional<Words> ConfWords(const Json::Value& root, const std::string& phras
         return std::nullopt;
     }
     const Json::Value& array = root[phrase][key];
+    // NOLINTNEXTLINE(readability-container-size-empty): empty() holds for no value that is not an array or object.
     if (array.size() == 0 || array.size() > kMaxConfWords) {
         return std::nullopt;
     }

@@ -48,6 +48,7 @@ bool DeleteEntries(const std::string& dir, uint32_t depth) {
         return false;
     }
     uint32_t count = 0;
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): each call reads a stream of its own.
     while (const dirent* entry = readdir(entries.get())) {
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..") {

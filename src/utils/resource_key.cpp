@@ -7,6 +7,7 @@
 namespace DodazOreduz::Speech::Utils {
 
 std::optional<ResourceKey> ReadResourceKey() {
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): the library never changes the environment.
     const char* digits = std::getenv(kResourceKeyVariable);
     ResourceKey result{};
     if (digits == nullptr || std::string_view(digits).size() != 2 * (result.key.size() + result.iv.size())) {

@@ -113,7 +113,8 @@ bool StringUtil::StringToInt(const std::string& text, int& value) {
 
 float StringUtil::LeadingFloat(const std::string& text) {
     static const locale_t plain = newlocale(LC_ALL_MASK, "C", nullptr);
-    return static_cast<float>(plain != nullptr ? strtod_l(text.c_str(), nullptr, plain) : std::atof(text.c_str()));
+    return static_cast<float>(plain != nullptr ? strtod_l(text.c_str(), nullptr, plain)
+                                               : std::strtod(text.c_str(), nullptr));
 }
 
 std::string StringUtil::Float2String(float value, int precision) {

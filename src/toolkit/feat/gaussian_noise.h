@@ -7,6 +7,7 @@ namespace kaldi {
 // Every stream draws the same numbers, so that a recognition can be repeated.
 class GaussianNoise {
 public:
+    // NOLINTNEXTLINE(cert-msc51-cpp): the engine keeps its fixed seed.
     explicit GaussianNoise(float stddev) : mStddev(stddev) {}
 
     bool IsSilent() const { return mStddev == 0; }

@@ -76,6 +76,7 @@ private:
                 if (state.forward_pdf_class != kNoPdf) {
                     const int32 transitionState = mModel.TupleToTransitionState(
                         hmm.phone, from, hmm.pdfs.at(state.forward_pdf_class), hmm.pdfs.at(state.self_loop_pdf_class));
+                    // NOLINTNEXTLINE(readability-suspicious-call-argument): `index` is the transition index.
                     id = mModel.PairToTransitionId(transitionState, index);
                     logProb = mModel.GetTransitionLogProbIgnoringSelfLoops(id);
                 }

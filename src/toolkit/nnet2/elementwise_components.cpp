@@ -10,7 +10,7 @@ namespace kaldi::nnet2 {
 namespace {
 
 BaseFloat RandomFraction() {
-    thread_local std::minstd_rand generator;
+    thread_local std::minstd_rand generator;  // NOLINT(cert-msc51-cpp): repeatable, like the other streams.
     return std::uniform_real_distribution<BaseFloat>()(generator);
 }
 

@@ -120,6 +120,7 @@ Component MakeNormalize(Record& record) {
     const int32 outBlock = inBlock + (record.Take<bool>("<AddLogStddev>", false) ? 1 : 0);
     const auto targetRms = record.Take<BaseFloat>("<TargetRms>", 1.0f);
     record.Require(IsMultiple(dim, inBlock));
+    // NOLINTNEXTLINE(clang-analyzer-core.DivideZero): TakeDim refuses a dimension below 1.
     return {dim, dim / inBlock * outBlock, [=](const FloatRows& in, FloatRows* out) {
                 for (int32 block = 0; block < dim / inBlock; ++block) {
                     SubMatrix<BaseFloat> result = out->ColRange(block * outBlock, outBlock);

@@ -14,6 +14,7 @@ int32 ChunkSize(const NnetSimpleLoopedComputationOptions& options, const AmNnetS
         }
     }
     const int32 unit = std::lcm(options.frame_subsampling_factor, model.Plan().period);
+    // NOLINTNEXTLINE(clang-analyzer-core.DivideZero): both are at least 1, so their multiple is.
     return (options.frames_per_chunk + unit - 1) / unit * unit;
 }
 

@@ -25,6 +25,7 @@ constexpr bool IsDigit(Char c) {
 
 template <typename Char>
 constexpr bool IsAnyOf(Char c, std::string_view letters) {
+    // NOLINTNEXTLINE(bugprone-signed-char-misuse): a byte above 127 fails the test whether char is signed or not.
     const auto code = static_cast<long long>(c);
     return code > 0 && code <= SCHAR_MAX && letters.find(static_cast<char>(code)) != std::string_view::npos;
 }
@@ -33,6 +34,7 @@ constexpr bool IsAnyOf(Char c, std::string_view letters) {
 inline bool AppendMultibyte(wchar_t c, std::string& bytes) {
     char encoded[MB_LEN_MAX];
     std::mbstate_t state{};
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): with a conversion state of its own, it shares nothing.
     const size_t size = std::wcrtomb(encoded, c, &state);
     if (size > sizeof encoded) {
         return false;

@@ -235,6 +235,7 @@ private:
         std::mbstate_t state{};
         while (!bytes.empty()) {
             wchar_t c = 0;
+            // NOLINTNEXTLINE(concurrency-mt-unsafe): with a conversion state of its own, it shares nothing.
             const size_t used = std::mbrtowc(&c, bytes.data(), bytes.size(), &state);
             if (used > bytes.size()) {
                 return false;

@@ -313,6 +313,7 @@ private:
             for (;; code = mInput.Take()) {
                 const auto byte = static_cast<char>(code);
                 wchar_t decoded = 0;
+                // NOLINTNEXTLINE(concurrency-mt-unsafe): with a conversion state of its own, it shares nothing.
                 const size_t used = std::mbrtowc(&decoded, &byte, 1, &state);
                 if (used != kIncomplete || mInput.Peek() == Input::kEnd) {
                     return dest.Append(used <= 1 ? decoded : L'?');
