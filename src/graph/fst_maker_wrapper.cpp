@@ -144,6 +144,10 @@ FstMakerWrapper* FstCreate(const LexiconInfo& info, ResPathInfo& res) {
 void FstRelease(FstMakerWrapper* handle) {
     const std::lock_guard lock(gBuildMutex);
     const std::unique_ptr<FstMakerWrapper> owner(handle);
+    if (owner) {
+        owner->mMaker.CloseChnG2pDict();
+        owner->mMaker.CloseEngG2pDict();
+    }
 }
 
 void FstSetParameter(FstMakerWrapper* handle, const FstParams& params) {

@@ -15,6 +15,7 @@
 #include "utils/file_util.h"
 #include "utils/log.h"
 #include "utils/resource_names.h"
+#include "utils/scope_guard.h"
 #include "utils/wakeup_conf.h"
 
 namespace DodazOreduz::Asr {
@@ -41,6 +42,10 @@ FstParams GraphParams(const JobOptions& options) {
 bool AcousticPruner::MakeFst(const std::string& modelPath, const std::string& outDir) const {
     ASR_LOGI("%{public}s enter", __func__);
     FstMaker maker;
+    const Speech::Utils::ScopeGuard closeDicts([&maker] {
+        maker.CloseChnG2pDict();
+        maker.CloseEngG2pDict();
+    });
     maker.SetParameter(GraphParams(mJob.options));
     if (!OpenG2pDict(maker)) {
         ASR_LOGE("open dict failed");
