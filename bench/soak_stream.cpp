@@ -285,7 +285,7 @@ private:
         } else {
             Append(Padded(SilencePcm(between(5, 80) * 100)));
         }
-        Append(SilencePcm(kPauseMs));
+        Append(Padded(SilencePcm(kPauseMs)));
     }
 
     std::minstd_rand mRandom;
