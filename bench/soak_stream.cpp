@@ -217,7 +217,6 @@ struct Planted {
     size_t firstBlock = 0;
     size_t endBlock = 0;
     std::string clip;
-    bool wokeAlone = false;
     int wakes = 0;
 };
 
