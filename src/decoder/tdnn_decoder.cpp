@@ -54,6 +54,7 @@ void TdnnDecoder::InitTdnnParams() {
     mResult.clear();
     mChunkFill = 0;
     mChunkCount = 0;
+    mRecentSamples.clear();
     mBufIndex = 0;
     mSilenceCount = 0;
     mNoWordCount = 0;

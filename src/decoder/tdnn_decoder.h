@@ -103,6 +103,7 @@ private:
     void WriteSampleBuf2Chunk(const Utils::SampleBuffer& buffer);
     void Decode();
     void DecodeOneChunk(bool inputFinished);
+    void RebuildDecoder();
     void PostDecode();
     void ResetDecoder();
 
@@ -118,6 +119,8 @@ private:
     Nnet2Components mComponents;
     KaldiDecoder mKaldiDecoder;
     uint64_t mFedSamples = 0;  // Given to the present feature pipeline.
+    // The latest samples decoded, for a rebuilt decoder to hear again; a reset leaves only the last few.
+    std::vector<float> mRecentSamples;
     kaldi::Lattice mLattice;
     kaldi::Lattice mSecondLattice;
     std::string mResult;  // Of the latest chunk.

@@ -24,6 +24,11 @@ constexpr int64_t kBytesPerCharacter = 3;  // Chinese, in UTF-8.
 // What bounds the state of a long run.
 constexpr uint32_t kChunksPerRebuild = 1500;
 constexpr int kFramesKeptAtReset = 200;
+// Longer than any phrase, so that one spoken across a rebuild is heard whole by the new decoder.
+constexpr size_t kSamplesHeardAgain = 3 * kaldi::kSampleRate;
+// A reset follows a word or a pause, so little before it can belong to a phrase still to come: the search may have
+// begun on one a little before its path shows it. The end of a word that has been found is too short to be found again.
+constexpr size_t kSamplesKeptAtReset = kaldi::kSampleRate / 2;
 
 uint32_t SampleCount(const SampleBuffer& buffer) {
     return buffer.usedSize / sizeof(int16_t);
@@ -200,7 +205,7 @@ void TdnnDecoder::Decode() {
     // The highest count would read as "no sync request".
     mChunkCount = mChunkCount + 1 == UINT32_MAX ? 0 : mChunkCount + 1;
     if (mChunkCount % kChunksPerRebuild == 0) {
-        CreateDecoder();
+        RebuildDecoder();
     }
     BindCore(false);
 }
@@ -212,7 +217,24 @@ void TdnnDecoder::DecodeOneChunk(bool inputFinished) {
         pipeline.InputFinished();
     }
     mKaldiDecoder->AdvanceDecoding();
-    mFedSamples += std::exchange(mChunkFill, 0);
+    mFedSamples += mChunkFill;
+
+    mRecentSamples.insert(mRecentSamples.end(), mChunkBuffer.get(), mChunkBuffer.get() + mChunkFill);
+    if (mRecentSamples.size() > kSamplesHeardAgain) {
+        mRecentSamples.erase(mRecentSamples.begin(), mRecentSamples.end() - kSamplesHeardAgain);
+    }
+    mChunkFill = 0;
+}
+
+// A fresh decoder would miss the start of a phrase that the old one has begun on, so it hears the latest seconds again,
+// but little from before the last reset: a word found there would be found twice.
+void TdnnDecoder::RebuildDecoder() {
+    if (!CreateDecoder() || mRecentSamples.empty()) {
+        return;
+    }
+    mComponents.featurePipeline->AcceptWaveform(kaldi::kSampleRate, mRecentSamples.data(), mRecentSamples.size());
+    mKaldiDecoder->AdvanceDecoding();
+    mFedSamples += mRecentSamples.size();
 }
 
 void TdnnDecoder::PostDecode() {
@@ -234,6 +256,9 @@ void TdnnDecoder::ResetDecoder() {
     }
     mLattice.DeleteStates();
     mSecondLattice.DeleteStates();
+    if (mRecentSamples.size() > kSamplesKeptAtReset) {
+        mRecentSamples.erase(mRecentSamples.begin(), mRecentSamples.end() - kSamplesKeptAtReset);
+    }
 }
 
 }  // namespace DodazOreduz::Speech::Asr

@@ -248,7 +248,8 @@ TEST_F(TdnnDecoderTest, TheSearchIsRebuiltEvery1500Chunks) {
     Decode(mDecoder, Voice(1520));
     const std::vector<int> fed = OfEachStep(&PostProcessInfo::fedFrames);
     EXPECT_EQ(*std::max_element(fed.begin(), fed.end()), 1500 * 4);
-    EXPECT_EQ(fed.back(), 19 * 4);
+    // The new search hears the last 3 s again, so as not to miss a word that the old one had begun on.
+    EXPECT_EQ(fed.back(), (3000 / 40 + 19) * 4);
 }
 
 TEST_F(TdnnDecoderTest, AFailedRebuildLeavesTheRunningSearchInPlace) {

@@ -175,6 +175,27 @@ TEST_F(MultiChannel, AWordHasTheSameEnergyHoweverLateItComes) {
     EXPECT_THAT(energies, Each(testing::FloatNear(energies[0], 1.0f)));
 }
 
+// Every 300 s a member rebuilds its search. The new one must not lose a word that the old one had begun on, nor find
+// again one that it had just found.
+TEST_F(MultiChannel, AWordAtTheRebuildWakesOnce) {
+    InitWith(405, 1, 1);
+    Begin();
+    const Samples roomTone = Lasting(100, mWake);
+    const auto playWordAt = [&](size_t wordMs) {
+        do {
+            Play({roomTone});
+        } while (mPlayed[0].size() < (wordMs - 500) * kSamplesPerMs);
+        Play({mWake});
+        Play({Lasting(2000, mNone)});
+    };
+    playWordAt(299'700);  // It lasts until 301.14 s.
+    EXPECT_EQ(Next(kEventResult)["word"], kWakeWord);
+    playWordAt(597'600);  // It ends at 599.04 s.
+    EXPECT_EQ(Next(kEventResult)["word"], kWakeWord);
+    Finish();
+    EXPECT_THAT(All(kEventResult), SizeIs(2));
+}
+
 TEST_F(MultiChannel, MembersWithoutAudioAreNotWaitedFor) {
     InstallSpotter(ChordSpotter::kNpuSdk, 2);
     for (const char* rows :
