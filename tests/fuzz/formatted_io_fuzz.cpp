@@ -14,18 +14,37 @@ namespace {
 
 using DodazOreduz::Fuzz::Parts;
 
-// A format for a fuzzed scan: a '*' after every '%' that starts a conversion.
+// A format for a fuzzed scan: every conversion starts with "%*", so that none takes an argument. A conversion that
+// ends in '%', such as "%5%", has no defined meaning and becomes "%5c"; '$' is left out, as it would select an
+// argument.
 template <typename Char>
 std::basic_string<Char> Suppressed(const std::basic_string<Char>& format) {
+    const auto isSpecChar = [](Char c) {
+        return (c >= '0' && c <= '9') || c == 'h' || c == 'l' || c == 'j' || c == 'z' || c == 't' || c == 'L' ||
+               c == 'q' || c == 'I' || c == '*';
+    };
     std::basic_string<Char> out;
     for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '$') {
+            continue;
+        }
         out += format[i];
-        if (format[i] == '%') {
-            if (i + 1 < format.size() && format[i + 1] == '%') {
-                out += format[++i];
-            } else {
-                out += '*';
+        if (format[i] != '%') {
+            continue;
+        }
+        if (i + 1 < format.size() && format[i + 1] == '%') {
+            out += format[++i];
+            continue;
+        }
+        out += '*';
+        while (i + 1 < format.size() && isSpecChar(format[i + 1])) {
+            if (format[++i] != '*') {
+                out += format[i];
             }
+        }
+        if (i + 1 < format.size() && (format[i + 1] == '%' || format[i + 1] == '$')) {
+            out += 'c';
+            ++i;
         }
     }
     return out;
