@@ -24,6 +24,14 @@ if(DODAZ_SANITIZE)
     add_link_options(-fsanitize=${DODAZ_SANITIZE})
 endif()
 
+if(DODAZ_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES Clang)
+        message(FATAL_ERROR "DODAZ_FUZZ needs clang")
+    endif()
+    # Coverage for libFuzzer in every object; only the fuzz programs link its driver.
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
     set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})

@@ -1,5 +1,8 @@
 // The life of a pruner and of its work folder, its word lists, and the jobs that must fail.
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -19,6 +22,36 @@ using namespace Speech::Utils;
 using testing::HasSubstr;
 using testing::IsEmpty;
 using testing::Not;
+
+// Makes writes beyond `bytes` fail, as they do on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &mOld);
+        const rlimit limit{bytes, mOld.rlim_max};
+        mOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &mOld);
+        std::signal(SIGXFSZ, mOldHandler);
+    }
+
+private:
+    rlimit mOld{};
+    void (*mOldHandler)(int) = SIG_DFL;
+};
+
+// Every file under the folder, by its path there.
+std::map<std::string, std::string> ContentsOf(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) {
+            files[fs::relative(entry.path(), folder).string()] = ReadFile(entry.path());
+        }
+    }
+    return files;
+}
 
 TEST_F(PrunerJob, NothingOfOneJobReachesTheNext) {
     mRequest.pruneType = kPruneKws1AndE2E;
@@ -98,6 +131,32 @@ TEST_F(PrunerJob, AResourceThatCannotBeWrittenIsAFailure) {
         EXPECT_FALSE(mPruner.Prune(mRequest));
     }
     EXPECT_THAT(ListDir(mRequest.workPath), Not(testing::Contains(testing::EndsWith(".tmp"))));
+}
+
+TEST_F(PrunerJob, AFullDiskLeavesNoHalfWrittenFile) {
+    const size_t resourceBytes = Run().size();
+    const auto whole = ContentsOf(mRequest.workPath);
+    size_t largest = 0;
+    for (const auto& [name, bytes] : whole) {
+        largest = std::max(largest, bytes.size());
+    }
+    // Room for none of the files, for some, and for all but the largest.
+    for (const size_t room : {size_t{10}, resourceBytes - 1, largest / 2, largest - 1}) {
+        bool pruned = true;
+        {
+            const FileSizeLimit limit(room);
+            pruned = mPruner.Prune(mRequest);
+        }
+        EXPECT_FALSE(pruned) << room;
+        EXPECT_FALSE(fs::exists(Work("wakeup_dsp_config"))) << room;
+        // A write cut by the limit leaves a file of exactly `room` bytes; nothing else stops at that size. Files that
+        // a job writes twice may hold the first version, whole.
+        for (const auto& [name, bytes] : ContentsOf(mRequest.workPath)) {
+            ASSERT_TRUE(whole.count(name)) << name << " at " << room;
+            EXPECT_TRUE(bytes.size() != room || bytes == whole.at(name)) << name << " at " << room;
+        }
+    }
+    EXPECT_EQ(Run().size(), resourceBytes);
 }
 
 TEST_F(PrunerJob, EnglishRequestsAreCheckedToo) {
