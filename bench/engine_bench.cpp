@@ -63,14 +63,20 @@ void EnrolPhrase(benchmark::State& state) {
     state.counters["peak_MiB"] = PeakMiB();
 }
 
+// How many characters the slot's words are made of: 200 give 40,000 pairs.
+constexpr size_t kSlotCharacters = 200;
+// A CJK character of the basic plane is three bytes of UTF-8, the first from 0xE4 on.
+constexpr size_t kCjkBytes = 3;
+constexpr unsigned char kFirstCjkByte = 0xE4;
+
 // `count` two-character words, of characters that the dictionary knows.
 std::string SlotWords(size_t count) {
     std::vector<std::string> characters;
     const std::string table = Testing::ReadFile(Testing::DataPath("lexicon/chinese_g2p.txt"));
-    for (size_t begin = 0; begin < table.size() && characters.size() < 200;) {
+    for (size_t begin = 0; begin < table.size() && characters.size() < kSlotCharacters;) {
         const size_t end = table.find('\n', begin);
         const std::string word = table.substr(begin, table.find('\t', begin) - begin);
-        if (word.size() == 3 && static_cast<unsigned char>(word[0]) >= 0xE4) {  // One CJK character.
+        if (word.size() == kCjkBytes && static_cast<unsigned char>(word[0]) >= kFirstCjkByte) {
             characters.push_back(word);
         }
         begin = end == std::string::npos ? table.size() : end + 1;

@@ -21,7 +21,10 @@
 namespace kaldi::Testing {
 namespace {
 
-constexpr int32 kFramesPerChunk = kChunk / 160;
+constexpr int32 kSamplesPerFrame = kSampleRate / 100;  // A frame every 10 ms.
+constexpr int32 kFramesPerChunk = kChunk / kSamplesPerFrame;
+// The floor is the best of this many runs, so that other work on the machine raises it as little as it can.
+constexpr int kFloorRounds = 200;
 
 double ThreadSeconds() {
     timespec now{};
@@ -128,7 +131,7 @@ double FloorSeconds() {
         std::vector<Product> products = FloorProducts();
         const size_t chunks = ChunkCount();
         double best = 1e30;
-        for (int round = 0; round < 200; ++round) {
+        for (int round = 0; round < kFloorRounds; ++round) {
             const double start = ThreadSeconds();
             RunFloor(products, chunks);
             best = std::min(best, ThreadSeconds() - start);

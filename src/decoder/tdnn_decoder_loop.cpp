@@ -220,7 +220,8 @@ void TdnnDecoder::DecodeOneChunk(bool inputFinished) {
     mFedSamples += mChunkFill;
 
     mRecentSamples.insert(mRecentSamples.end(), mChunkBuffer.get(), mChunkBuffer.get() + mChunkFill);
-    if (mRecentSamples.size() > kSamplesHeardAgain) {
+    // Cut only once it holds twice what a rebuild hears, so that most chunks move nothing.
+    if (mRecentSamples.size() > 2 * kSamplesHeardAgain) {
         mRecentSamples.erase(mRecentSamples.begin(), mRecentSamples.end() - kSamplesHeardAgain);
     }
     mChunkFill = 0;
@@ -232,9 +233,11 @@ void TdnnDecoder::RebuildDecoder() {
     if (!CreateDecoder() || mRecentSamples.empty()) {
         return;
     }
-    mComponents.featurePipeline->AcceptWaveform(kaldi::kSampleRate, mRecentSamples.data(), mRecentSamples.size());
+    const size_t heard = std::min(mRecentSamples.size(), kSamplesHeardAgain);
+    mComponents.featurePipeline->AcceptWaveform(kaldi::kSampleRate,
+                                                mRecentSamples.data() + mRecentSamples.size() - heard, heard);
     mKaldiDecoder->AdvanceDecoding();
-    mFedSamples += mRecentSamples.size();
+    mFedSamples += heard;
 }
 
 void TdnnDecoder::PostDecode() {
