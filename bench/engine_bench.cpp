@@ -3,11 +3,9 @@
 // what that case needs.
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -16,17 +14,12 @@
 #include "support/event_recorder.h"
 #include "support/files.h"
 #include "support/graph_resources.h"
+#include "support/peak_memory.h"
 #include "support/sample_resources.h"
 #include "support/test_paths.h"
 
 namespace DodazOreduz::Speech::Asr {
 namespace {
-
-double PeakMiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024;
-}
 
 void StartToStarted(benchmark::State& state) {
     const Testing::SampleResources resources;
@@ -60,7 +53,7 @@ void EnrolPhrase(benchmark::State& state) {
             break;
         }
     }
-    state.counters["peak_MiB"] = PeakMiB();
+    state.counters["peak_MiB"] = Testing::PeakResidentMiB();
 }
 
 // How many characters the slot's words are made of: 200 give 40,000 pairs.
@@ -100,7 +93,7 @@ void GrammarSlot(benchmark::State& state) {
             break;
         }
     }
-    state.counters["peak_MiB"] = PeakMiB();
+    state.counters["peak_MiB"] = Testing::PeakResidentMiB();
 }
 
 BENCHMARK(StartToStarted)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -2,13 +2,13 @@
 // or a normal run, never a signal, a hang or a huge allocation.
 
 #include <gmock/gmock.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 #include <random>
 
 #include "dodaz_asr/local_asr_engine.h"
 #include "support/event_recorder.h"
+#include "support/peak_memory.h"
 #include "support/sample_resources.h"
 
 namespace DodazOreduz::Speech::Asr {
@@ -17,7 +17,7 @@ namespace {
 constexpr int kCopies = 200;
 constexpr int kShards = 8;
 constexpr char kWakeupScene[] = R"({"scenario_type": 401, "auto_quit": true})";
-constexpr long kMostResidentMiB = 1024;
+constexpr double kMostResidentMiB = 1024;
 
 // Truncation, a few random bytes, or a 32-bit number that a size field might hold, at a random place.
 std::string Damaged(std::string bytes, std::mt19937& random) {
@@ -40,12 +40,6 @@ std::string Damaged(std::string bytes, std::mt19937& random) {
         }
     }
     return bytes;
-}
-
-long ResidentPeakMiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
 }
 
 class DamagedResources : public testing::TestWithParam<int> {};
@@ -84,7 +78,7 @@ TEST_P(DamagedResources, GiveAnErrorOrANormalRun) {
     }
     EXPECT_GT(errors, 0) << "the damage must be noticed sometimes";
     EXPECT_GT(runs, 0) << "and sometimes be harmless";
-    EXPECT_LT(ResidentPeakMiB(), kMostResidentMiB);
+    EXPECT_LT(Testing::PeakResidentMiB(), kMostResidentMiB);
 
     // The engine is unharmed.
     Testing::WriteFile(files[0], originals[0]);
