@@ -132,8 +132,9 @@ TEST_F(Dictionary, ADamagedHeapMakesWordsAbsent) {
     ASSERT_TRUE(BuildChinese("一一\tyi1 yi1\n一一\tyi1 yi1\n三\tsan1\n二\ter4\n"));
     mReader.TrieChnClose();
     // The first record lacks a field, the second has no end, and the third starts beyond the file.
+    const std::string built = ReadFile(mOut / "chn_heap");
     std::string heap = "a\tA\tb\tB\tc\tC\td\t"s;
-    heap.resize(ReadFile(mOut / "chn_heap").find("san1"));
+    heap.resize(built.find("san1"));
     WriteFile(mOut / "chn_heap", heap + "san1\t");
     ASSERT_TRUE(OpenChinese());
     EXPECT_EQ(mReader.TrieChnWordsPySearch("一一"), (Readings{{"a", "b"}}));
@@ -141,6 +142,19 @@ TEST_F(Dictionary, ADamagedHeapMakesWordsAbsent) {
         EXPECT_FALSE(mReader.TrieChnWordsExist(word));
         EXPECT_THAT(mReader.TrieChnWordPySearch(word), IsEmpty());
     }
+    // The failure names the offset that the trie gave.
+    EXPECT_TRUE(mLog.Contains("chn word py Search failed: " + std::to_string(built.find("er4"))));
+    EXPECT_THAT(mReader.TrieChnWordPhSearch("四"), IsEmpty());
+    EXPECT_TRUE(mLog.Contains("chn word ph Search failed: -1"));
+}
+
+TEST_F(Dictionary, ACharacterIsLookedUpAsFarAsItsFirstZeroByte) {
+    ASSERT_TRUE(BuildChinese("行\txing2\n行\thang2\n"));
+    EXPECT_EQ(mReader.TrieChnWordPySearch("行\0x"s), (Strings{"xing2", "hang2"}));
+    EXPECT_EQ(mReader.TrieChnWordPhSearch("行\0x"s), (Strings{"X IY2 NG2", "HH AA2 NG2"}));
+    // Words are looked up whole.
+    EXPECT_FALSE(mReader.TrieChnWordsExist("行\0x"s));
+    EXPECT_THAT(mReader.TrieChnWordsPySearch("行\0x"s), IsEmpty());
 }
 
 TEST_F(Dictionary, OnlyAnOpenDictionaryAnswers) {
