@@ -201,14 +201,16 @@ TEST_F(Dictionary, AnOlderTrieDoesNotVouchForAFailedEnglishBuild) {
 }
 
 TEST_F(Dictionary, AFileThatCannotBeWrittenFailsTheBuild) {
-    for (const char* name : {"chn_heap", "chn-darts.dic", "eng_heap", "eng-darts.dic"}) {
+    for (const std::string name : {"chn_heap", "chn-darts.dic", "eng_heap", "eng-darts.dic"}) {
         const TempDir out;
+        const LogCapture log;
         std::filesystem::create_directory(out / name);
         const bool chinese = ChnDictMaker().BuildG2pDict(DataPath("lexicon/chinese_g2p.txt"),
                                                          DataPath("lexicon/pinyin2cmu"), out.Path());
         const bool english = EngDictMaker().BuildEngG2pDict(DataPath("lexicon/english_g2p.txt"), out.Path());
         EXPECT_EQ(chinese, name[0] != 'c') << name;
         EXPECT_EQ(english, name[0] != 'e') << name;
+        EXPECT_EQ(log.Contains("open file fail,return"), name == "chn_heap") << name;
     }
 }
 
