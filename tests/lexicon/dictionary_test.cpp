@@ -200,6 +200,19 @@ TEST_F(Dictionary, AnOlderTrieDoesNotVouchForAFailedEnglishBuild) {
     EXPECT_TRUE(mLog.Contains("buildEngG2pDict,fileSize err,0"));
 }
 
+TEST_F(Dictionary, AnEnglishHeapIsReadBackWhole) {
+    EXPECT_FALSE(EngDictMaker::ReadHeap(mOut / "missing"));
+    EXPECT_THAT(mLog.Lines(), IsEmpty());  // as when it cannot be written, opening fails without a line of its own
+
+    WriteFile(mOut / "empty", "");
+    EXPECT_FALSE(EngDictMaker::ReadHeap(mOut / "empty"));
+    EXPECT_TRUE(mLog.Contains("buildEngG2pDict,fileSize err,0"));
+    WriteFile(mOut / "heap", "OW\t\0"s);
+    const auto heap = EngDictMaker::ReadHeap(mOut / "heap");
+    ASSERT_TRUE(heap);
+    EXPECT_EQ(*heap, "OW\t\0"s);
+}
+
 TEST_F(Dictionary, AFileThatCannotBeWrittenFailsTheBuild) {
     for (const std::string name : {"chn_heap", "chn-darts.dic", "eng_heap", "eng-darts.dic"}) {
         const TempDir out;
