@@ -15,6 +15,7 @@
 #include "utils/atomic_file.h"
 #include "utils/file_util.h"
 #include "utils/log.h"
+#include "utils/make_shared.h"
 #include "utils/string_util.h"
 #include "utils/wakeup_conf.h"
 
@@ -79,6 +80,17 @@ bool BuildChnOffsetTrie(const HeapImage& image, const std::string& outDir) {
 }
 
 }  // namespace
+
+ChnDictMaker::ChnDictMaker() {
+    Init();
+}
+
+void ChnDictMaker::Init() {
+    mUtfConverter = MakeSharedNoThrow<UtfConverter>();
+    if (!mUtfConverter) {
+        ASR_LOGE("UtfConverter make shared fail");
+    }
+}
 
 bool ChnDictMaker::BuildG2pDict(const std::string& g2pPath, const std::string& py2phPath, const std::string& outDir) {
     if (!FileUtil::FileExist(g2pPath.c_str())) {

@@ -4,6 +4,7 @@
 #include <map>
 #include <sstream>
 
+#include "failing_allocation.h"
 #include "lexicon/chn_dict_maker.h"
 #include "lexicon/eng_dict_maker.h"
 #include "lexicon/pinyin.h"
@@ -112,6 +113,16 @@ TEST_F(Dictionary, ChineseLinesAreChosenByFormCharactersAndPosition) {
     for (const std::string& word : Strings{longest + "7", "b爸", "嗯", "无", "三", "四", "多"}) {
         EXPECT_FALSE(mReader.TrieChnWordsExist(word)) << word;
     }
+}
+
+TEST_F(Dictionary, AChineseBuilderWithoutItsConverterObjectStillBuilds) {
+    WriteFile(mInput / "list", "妈\tma1\n");
+    FailNextAllocation();
+    ChnDictMaker maker;
+    EXPECT_TRUE(mLog.Contains("UtfConverter make shared fail"));
+    ASSERT_TRUE(maker.BuildG2pDict(mInput / "list", DataPath("lexicon/pinyin2cmu"), mOut.Path()));
+    ASSERT_TRUE(OpenChinese());
+    EXPECT_EQ(mReader.TrieChnWordPhSearch("妈"), Strings{"M AA1"});
 }
 
 TEST_F(Dictionary, AReadingThatItsPhonesDoNotSpellFailsTheBuildBeforeAnyFile) {
