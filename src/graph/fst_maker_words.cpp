@@ -42,21 +42,6 @@ std::vector<const SlotWordList::value_type*> ReorderWords(const SlotWordList& sl
     return ordered;
 }
 
-// Drops characters from the end of a text that is too long. Empty if it is not UTF-8.
-std::string CutToFit(const std::string& text, size_t maxBytes) {
-    std::u16string characters = FstUtils::ToUtf16(text);
-    characters.resize(std::min(characters.size(), maxBytes + 1));
-    std::string cut;
-    while (!characters.empty()) {
-        characters.pop_back();
-        cut = FstUtils::ToUtf8(characters);
-        if (cut.size() <= maxBytes) {
-            break;
-        }
-    }
-    return cut;
-}
-
 }  // namespace
 
 bool FstMaker::AddWords(const SlotWordList& slots) {
@@ -189,7 +174,7 @@ std::string FstMaker::CheckWord(const std::string& word, const std::string& slot
             text += " " + dropped.front();
         }
     }
-    return text.size() <= limit ? text : CutToFit(text, limit);
+    return FstUtils::CutToFit(text, limit);
 }
 
 bool FstMaker::AddBnfDefaultWords() {

@@ -7,6 +7,16 @@
 #include "utils/file_util.h"
 
 namespace DodazOreduz::Speech::Asr::FstUtils {
+namespace {
+
+// In UTF-8 every byte after the first of a character is 10xxxxxx.
+bool ContinuesCharacter(char byte) {
+    constexpr unsigned char kMarkerBits = 0xC0;
+    constexpr unsigned char kContinuation = 0x80;
+    return (static_cast<unsigned char>(byte) & kMarkerBits) == kContinuation;
+}
+
+}  // namespace
 
 std::string ToUtf8(const std::u16string& text) {
     std::string converted;
@@ -18,6 +28,17 @@ std::u16string ToUtf16(const std::string& text) {
     std::u16string converted;
     Utils::UtfConverter::Utf8ToUtf16(text, converted);
     return converted;
+}
+
+std::string CutToFit(const std::string& text, size_t maxBytes) {
+    if (text.size() <= maxBytes) {
+        return text;
+    }
+    size_t end = maxBytes;
+    while (end > 0 && ContinuesCharacter(text[end])) {
+        --end;
+    }
+    return text.substr(0, end);
 }
 
 bool EnsurePrivateDir(const std::string& path) {

@@ -1,6 +1,10 @@
 #include "lexicon/chn_dict_maker.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 
 #include "lexicon/charactor_handler.h"
@@ -11,6 +15,7 @@
 #include "utils/atomic_file.h"
 #include "utils/file_util.h"
 #include "utils/log.h"
+#include "utils/make_shared.h"
 #include "utils/string_util.h"
 #include "utils/wakeup_conf.h"
 
@@ -41,12 +46,21 @@ bool CheckWordValid(const std::string& word) {
     return true;
 }
 
+// Whether a file can be made under `path`: its folder is one we may write in, and nothing but a file has its name.
+bool CanCreate(const std::string& folder, const std::string& path) {
+    struct stat status {};
+    const bool nameFree = stat(path.c_str(), &status) == 0 ? S_ISREG(status.st_mode) : errno == ENOENT;
+    return nameFree && FileUtil::IsDir(folder.c_str()) == FileUtil::kDirectory &&
+           access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
 bool BuidPyPhHeapFile(const HeapImage& image, const std::string& outDir) {
-    if (FileUtil::IsDir(outDir.c_str()) != FileUtil::kDirectory) {
+    const std::string path = outDir + WakeupConf::GetChnHeap();
+    if (!CanCreate(outDir, path)) {
         ASR_LOGW("open file fail,return");
         return false;
     }
-    if (!WriteFileAtomically(outDir + WakeupConf::GetChnHeap(), image.bytes)) {
+    if (!WriteFileAtomically(path, image.bytes)) {
         ASR_LOGE("WriteChnHeapFile Fail");
         return false;
     }
@@ -66,6 +80,17 @@ bool BuildChnOffsetTrie(const HeapImage& image, const std::string& outDir) {
 }
 
 }  // namespace
+
+ChnDictMaker::ChnDictMaker() {
+    Init();
+}
+
+void ChnDictMaker::Init() {
+    mUtfConverter = MakeSharedNoThrow<UtfConverter>();
+    if (!mUtfConverter) {
+        ASR_LOGE("UtfConverter make shared fail");
+    }
+}
 
 bool ChnDictMaker::BuildG2pDict(const std::string& g2pPath, const std::string& py2phPath, const std::string& outDir) {
     if (!FileUtil::FileExist(g2pPath.c_str())) {

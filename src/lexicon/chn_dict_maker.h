@@ -2,11 +2,16 @@
 
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "lexicon/heap_file.h"
+
+namespace DodazOreduz::Speech::Utils {
+class UtfConverter;
+}
 
 namespace DodazOreduz::Asr {
 
@@ -16,6 +21,9 @@ inline constexpr char kFallbackSoloWord[] = "你跟进口龙";
 // Builds a Chinese pronunciation dictionary for TrieUtils. One builder serves one build.
 class ChnDictMaker {
 public:
+    // Makes the UTF converter object that it owns; when memory runs out it logs that and builds without it.
+    ChnDictMaker();
+
     // Reads a word list (word, TAB, toned pinyin) and the table of the phones of initials and finals, and writes the
     // heap and the trie into `outDir`, under the names that WakeupConf gives.
     // Fails before writing anything if the phones of some reading do not lead back to its pinyin.
@@ -33,6 +41,7 @@ private:
         std::vector<std::string> syllables;
     };
 
+    void Init();
     bool MakeG2pMap(const std::string& g2pPath, const std::string& py2phPath);
     static std::vector<Entry> ReadEntries(std::istream& wordList);
     static std::set<std::string> MakeSyllableSet(const std::vector<Entry>& entries);
@@ -52,6 +61,9 @@ private:
 
     // For each syllable of each reading, its pinyin and its phone string.
     std::map<std::string, Speech::Utils::HeapRecord> mWordReadings;
+
+    // Owned for the builder's lifetime; the conversions it offers are static, so a builder without it loses nothing.
+    std::shared_ptr<Speech::Utils::UtfConverter> mUtfConverter;
 };
 
 }  // namespace DodazOreduz::Asr

@@ -1,5 +1,6 @@
 #include "lexicon/eng_dict_maker.h"
 
+#include <algorithm>
 #include <fstream>
 #include <utility>
 
@@ -10,6 +11,7 @@
 #include "utils/atomic_file.h"
 #include "utils/file_util.h"
 #include "utils/log.h"
+#include "utils/make_shared.h"
 #include "utils/string_util.h"
 #include "utils/wakeup_conf.h"
 
@@ -36,19 +38,6 @@ std::string_view Replacement(std::string_view phone) {
     return phone;
 }
 
-// Empty on failure.
-std::string ReadHeap(const std::string& path) {
-    std::optional<std::string> heap = FileUtil::ReadFile(path);
-    if (!heap) {
-        ASR_LOGI("buildEngG2pDict,read failed");
-        return {};
-    }
-    if (heap->empty()) {
-        ASR_LOGI("buildEngG2pDict,fileSize err,%{public}d", 0);
-    }
-    return std::move(*heap);
-}
-
 }  // namespace
 
 bool EngDictMaker::BuildEngG2pDict(const std::string& g2pPath, const std::string& outDir) {
@@ -64,8 +53,8 @@ bool EngDictMaker::BuildEngG2pDict(const std::string& g2pPath, const std::string
     }
     const bool trieSaved = SaveOffsetTrie(image, triePath);
 
-    const std::string heap = ReadHeap(heapPath);
-    if (heap.empty()) {
+    const std::shared_ptr<std::string> heap = ReadHeap(heapPath);
+    if (!heap) {
         return false;
     }
     DArrayTrie trie;
@@ -73,7 +62,7 @@ bool EngDictMaker::BuildEngG2pDict(const std::string& g2pPath, const std::string
         ASR_LOGE("open failed");
         return false;
     }
-    return CheckWords(trie, heap);
+    return CheckWords(trie, *heap);
 }
 
 void EngDictMaker::WriteEngG2pDict(std::ostream& out, const std::vector<std::string>& lines,
@@ -84,6 +73,27 @@ void EngDictMaker::WriteEngG2pDict(std::ostream& out, const std::vector<std::str
         }
     }
     out.flush();
+}
+
+std::shared_ptr<std::string> EngDictMaker::ReadHeap(const std::string& path) {
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file) {
+        return nullptr;
+    }
+    const std::streamoff size = file.tellg();
+    if (size <= 0) {
+        ASR_LOGI("buildEngG2pDict,fileSize err,%{public}d", static_cast<int>(std::max<std::streamoff>(size, 0)));
+        return nullptr;
+    }
+    auto heap = MakeSharedNoThrow<std::string>(static_cast<size_t>(size), '\0');
+    if (!heap) {
+        return nullptr;
+    }
+    if (!file.seekg(0) || !file.read(heap->data(), size)) {
+        ASR_LOGI("buildEngG2pDict,read failed");
+        return nullptr;
+    }
+    return heap;
 }
 
 bool EngDictMaker::ValidEngPron(const std::string& pron) {

@@ -2,6 +2,7 @@
 
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,9 @@ public:
 
     // Replaces the phones that the acoustic model lacks.
     static std::string FixEngPron(const std::string& pron);
+
+    // The bytes of a heap file; null if it is empty or cannot be read. Opening it fails without a line of its own.
+    static std::shared_ptr<std::string> ReadHeap(const std::string& path);
 
 private:
     void ReadEngG2pDict(const char* path);

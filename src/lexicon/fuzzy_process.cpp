@@ -6,9 +6,11 @@
 #include "lexicon/charactor_handler.h"
 #include "lexicon/phonetics.h"
 #include "lexicon/text_lines.h"
+#include "lexicon/trie_utils.h"
 #include "lexicon/utf_converter.h"
 #include "utils/file_util.h"
 #include "utils/log.h"
+#include "utils/make_shared.h"
 #include "utils/string_util.h"
 
 namespace DodazOreduz::Speech::Utils {
@@ -111,6 +113,17 @@ void RemoveIf(SubWords& subWords, Predicate predicate) {
 }
 
 }  // namespace
+
+FuzzyProcess::FuzzyProcess() {
+    Init();
+}
+
+void FuzzyProcess::Init() {
+    mTrie = MakeSharedNoThrow<TrieUtils>();
+    if (!mTrie) {
+        ASR_LOGE("malloc fail");
+    }
+}
 
 bool FuzzyProcess::ReadWhiteListDict(const std::string& path) {
     const std::string realPath = FileUtil::GetRealPath(path);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_set>
@@ -32,9 +33,14 @@ struct ChineseSyllable {
     char tone = '0';
 };
 
+class TrieUtils;
+
 // Cuts a user's words into the pieces that can be given pronunciations. One thread at a time.
 class FuzzyProcess {
 public:
+    // Makes the dictionary reader that it owns; when memory runs out it logs that and works without it.
+    FuzzyProcess();
+
     // Adds the lines of a file to the white list: the words that stay whole.
     bool ReadWhiteListDict(const std::string& path);
 
@@ -67,9 +73,12 @@ public:
     void GetEngOovPron(const std::string& word, std::set<std::string>& prons) const;
 
 private:
+    void Init();
     std::string FindWhiteWord(const std::string& word, size_t start) const;
 
     std::unordered_set<std::string> mWhiteList;
+    // Its own, never opened: no operation here looks a word up. The graph maker opens the reader it consults.
+    std::shared_ptr<TrieUtils> mTrie;
 };
 
 }  // namespace DodazOreduz::Speech::Utils

@@ -14,10 +14,13 @@ public:
     bool OpenTrie(const std::string& path) { return mTrie.Open(path.c_str()) == 0; }
     bool OpenHeap(const std::string& path) { return mHeap.Open(path); }
 
-    // The text of the word's record. A zero byte ends the word.
-    std::optional<std::string_view> Find(const std::string& word) const {
-        return RecordAt(mHeap.Bytes(), mTrie.Search(word));
-    }
+    // The trie's value for the word: the offset of its record, or DArrayTrie::kAbsent.
+    int Search(const std::string& word) const { return mTrie.Search(word); }
+
+    // The text of the record at `offset`; nothing unless all of it lies inside the heap.
+    std::optional<std::string_view> RecordAt(int offset) const { return Utils::RecordAt(mHeap.Bytes(), offset); }
+
+    std::optional<std::string_view> Find(const std::string& word) const { return RecordAt(Search(word)); }
 
 private:
     DArrayTrie mTrie;
@@ -48,6 +51,11 @@ TrieUtils::Readings ReadingsOf(std::string_view record, Column column, size_t wo
         readings[syllable / wordLength].push_back(std::move(fields[syllable * kColumns + column]));
     }
     return readings;
+}
+
+// A character is looked up as far as its first zero byte; whole words are looked up with every byte.
+std::string UpToZeroByte(const std::string& word) {
+    return word.substr(0, word.find('\0'));
 }
 
 // 0 if the word is not valid UTF-8.
@@ -115,9 +123,10 @@ std::vector<std::string> TrieUtils::TrieChnWordPySearch(const std::string& word)
         ASR_LOGE("g2p heap addr is null");
         return {};
     }
-    const auto record = mChn->Find(word);
+    const int offset = mChn->Search(UpToZeroByte(word));
+    const auto record = mChn->RecordAt(offset);
     if (!record) {
-        ASR_LOGE("chn word py Search failed: %{public}d", DArrayTrie::kAbsent);
+        ASR_LOGE("chn word py Search failed: %{public}d", offset);
         return {};
     }
     return ColumnOf(*record, kPinyin);
@@ -128,9 +137,10 @@ std::vector<std::string> TrieUtils::TrieChnWordPhSearch(const std::string& word)
         ASR_LOGE("chn ph search dic chn not open");
         return {};
     }
-    const auto record = mChn->Find(word);
+    const int offset = mChn->Search(UpToZeroByte(word));
+    const auto record = mChn->RecordAt(offset);
     if (!record) {
-        ASR_LOGE("chn word ph Search failed: %{public}d", DArrayTrie::kAbsent);
+        ASR_LOGE("chn word ph Search failed: %{public}d", offset);
         return {};
     }
     return ColumnOf(*record, kPhones);
@@ -146,9 +156,10 @@ TrieUtils::Readings TrieUtils::TrieChnWordsPySearch(const std::string& word) con
         ASR_LOGE("py search convert utf8 to utf16 failed");
         return {};
     }
-    const auto record = mChn->Find(word);
+    const int offset = mChn->Search(word);
+    const auto record = mChn->RecordAt(offset);
     if (!record) {
-        ASR_LOGE("chn words py Search failed: %{public}d", DArrayTrie::kAbsent);
+        ASR_LOGE("chn words py Search failed: %{public}d", offset);
         return {};
     }
     return ReadingsOf(*record, kPinyin, length);
@@ -164,9 +175,10 @@ TrieUtils::Readings TrieUtils::TrieChnWordsPhSearch(const std::string& word) con
         ASR_LOGE("chn ph search convert utf8 to utf16 failed");
         return {};
     }
-    const auto record = mChn->Find(word);
+    const int offset = mChn->Search(word);
+    const auto record = mChn->RecordAt(offset);
     if (!record) {
-        ASR_LOGE("chn words ph Search failed: %{public}d", DArrayTrie::kAbsent);
+        ASR_LOGE("chn words ph Search failed: %{public}d", offset);
         return {};
     }
     return ReadingsOf(*record, kPhones, length);
@@ -185,9 +197,10 @@ std::vector<std::string> TrieUtils::TrieEngWordPhSearch(const std::string& word)
         ASR_LOGE("eng ph search dic eng not open");
         return {};
     }
-    const auto record = mEng->Find(word);
+    const int offset = mEng->Search(word);
+    const auto record = mEng->RecordAt(offset);
     if (!record) {
-        ASR_LOGE("dic eng ph Search failed: %{public}d", DArrayTrie::kAbsent);
+        ASR_LOGE("dic eng ph Search failed: %{public}d", offset);
         return {};
     }
     return FieldsOf(*record);

@@ -25,7 +25,8 @@ public:
     bool TrieChnClose();
     bool TrieEngClose();
 
-    // For one character: the pinyin syllable (Py) or the phone string (Ph) of each of its readings.
+    // For one character: the pinyin syllable (Py) or the phone string (Ph) of each of its readings. The text is taken
+    // as far as its first zero byte.
     std::vector<std::string> TrieChnWordPySearch(const std::string& word) const;
     std::vector<std::string> TrieChnWordPySearch(const std::u16string& word) const;
     std::vector<std::string> TrieChnWordPhSearch(const std::string& word) const;

@@ -6,6 +6,7 @@
 #include <locale>
 
 #include "graph/fst_maker.h"
+#include "graph/fst_utils.h"
 #include "graph/grammar_fst.h"
 #include "graph/graph_set_files.h"
 #include "graph/lexicon.h"
@@ -149,16 +150,46 @@ TEST_F(GraphSet, HomophonesStayReachableAndShareTheirAddresses) {
 TEST_F(GraphSet, LongAndOddWordsAreCutOrSkipped) {
     const std::string ten = "一二三四五六七八九十";
     const std::string digits(60, '1');
+    std::string li;  // 57 bytes; a character of four bytes after it ends past the limit
+    for (int i = 0; i < 19; ++i) {
+        li += "李";
+    }
     ASSERT_EQ(Update(mResources.GrammarRequest(
                   kGrammar, R"({"lexicon": {"<App>": ["open music video phone play hello open", "play )" + ten + R"("],
                       "<name>": [")" +
                                 ten + ten + ten + R"(", ")" + digits + R"(", "小\t明\n好", "!!!", "qqqqqq", "",
                                  ")" +
-                                ten + ten + "\xff" + R"("], "<verb>": [], "<filler>": []}})")),
+                                ten + ten + "\xff" + R"(", ")" + li + "\xF0\xA0\x80\x80" +
+                                R"("], "<verb>": [], "<filler>": []}})")),
               0);
     EXPECT_THAT(Words(Out("words.txt")),
-                ElementsAre("open^music^video^phone^play", "play^一二三四五六七八", ten + ten, digits, "小明好"));
+                ElementsAre("open^music^video^phone^play", "play^一二三四五六七八", ten + ten, digits, "小明好", li));
     EXPECT_THAT(Lines(Out("addr_map.txt")), testing::Contains("小明好\t小 明 好\t<name>"));
+}
+
+TEST(FstUtils, CutsAWordAtTheLastCharacterThatFitsItsLimit) {
+    const std::string li = "\xE6\x9D\x8E";       // 李
+    const std::string far = "\xF0\xA0\x80\x80";  // U+20000
+    std::string li19;
+    for (int i = 0; i < 19; ++i) {
+        li19 += li;
+    }
+    const struct {
+        std::string word;
+        size_t limit;
+        std::string expected;
+    } cases[] = {
+        {li19 + far, 60, li19},                      // the limit falls inside a four-byte character
+        {li19 + li + "a", 60, li19 + li},            // on a character boundary
+        {"a" + li19 + li, 60, "a" + li19},           // inside a three-byte character
+        {li19 + "a", 60, li19 + "a"},                // within the limit
+        {far + li19, 60, far + li19.substr(0, 54)},  // a four-byte character counts its four bytes
+        {"ab" + far, 5, "ab"},
+        {far, 3, ""},
+    };
+    for (const auto& [word, limit, expected] : cases) {
+        EXPECT_EQ(FstUtils::CutToFit(word, limit), expected) << word;
+    }
 }
 
 TEST_F(GraphSet, SceneFlagsChooseFuzzyPiecesPinyinWordsAndPauses) {

@@ -4,6 +4,7 @@
 #include <map>
 #include <sstream>
 
+#include "failing_allocation.h"
 #include "lexicon/chn_dict_maker.h"
 #include "lexicon/eng_dict_maker.h"
 #include "lexicon/pinyin.h"
@@ -114,6 +115,16 @@ TEST_F(Dictionary, ChineseLinesAreChosenByFormCharactersAndPosition) {
     }
 }
 
+TEST_F(Dictionary, AChineseBuilderWithoutItsConverterObjectStillBuilds) {
+    WriteFile(mInput / "list", "妈\tma1\n");
+    FailNextAllocation();
+    ChnDictMaker maker;
+    EXPECT_TRUE(mLog.Contains("UtfConverter make shared fail"));
+    ASSERT_TRUE(maker.BuildG2pDict(mInput / "list", DataPath("lexicon/pinyin2cmu"), mOut.Path()));
+    ASSERT_TRUE(OpenChinese());
+    EXPECT_EQ(mReader.TrieChnWordPhSearch("妈"), Strings{"M AA1"});
+}
+
 TEST_F(Dictionary, AReadingThatItsPhonesDoNotSpellFailsTheBuildBeforeAnyFile) {
     const std::string list = "妈\tma1\n哪\tna3\n";
     for (const char* table : {"M M\nN M\nA AA\n", "M M\nA AA\n", "M M\nN N\n", "M M\nN N\nA AA\nO AA\n"}) {
@@ -132,8 +143,9 @@ TEST_F(Dictionary, ADamagedHeapMakesWordsAbsent) {
     ASSERT_TRUE(BuildChinese("一一\tyi1 yi1\n一一\tyi1 yi1\n三\tsan1\n二\ter4\n"));
     mReader.TrieChnClose();
     // The first record lacks a field, the second has no end, and the third starts beyond the file.
+    const std::string built = ReadFile(mOut / "chn_heap");
     std::string heap = "a\tA\tb\tB\tc\tC\td\t"s;
-    heap.resize(ReadFile(mOut / "chn_heap").find("san1"));
+    heap.resize(built.find("san1"));
     WriteFile(mOut / "chn_heap", heap + "san1\t");
     ASSERT_TRUE(OpenChinese());
     EXPECT_EQ(mReader.TrieChnWordsPySearch("一一"), (Readings{{"a", "b"}}));
@@ -141,6 +153,19 @@ TEST_F(Dictionary, ADamagedHeapMakesWordsAbsent) {
         EXPECT_FALSE(mReader.TrieChnWordsExist(word));
         EXPECT_THAT(mReader.TrieChnWordPySearch(word), IsEmpty());
     }
+    // The failure names the offset that the trie gave.
+    EXPECT_TRUE(mLog.Contains("chn word py Search failed: " + std::to_string(built.find("er4"))));
+    EXPECT_THAT(mReader.TrieChnWordPhSearch("四"), IsEmpty());
+    EXPECT_TRUE(mLog.Contains("chn word ph Search failed: -1"));
+}
+
+TEST_F(Dictionary, ACharacterIsLookedUpAsFarAsItsFirstZeroByte) {
+    ASSERT_TRUE(BuildChinese("行\txing2\n行\thang2\n"));
+    EXPECT_EQ(mReader.TrieChnWordPySearch("行\0x"s), (Strings{"xing2", "hang2"}));
+    EXPECT_EQ(mReader.TrieChnWordPhSearch("行\0x"s), (Strings{"X IY2 NG2", "HH AA2 NG2"}));
+    // Words are looked up whole.
+    EXPECT_FALSE(mReader.TrieChnWordsExist("行\0x"s));
+    EXPECT_THAT(mReader.TrieChnWordsPySearch("行\0x"s), IsEmpty());
 }
 
 TEST_F(Dictionary, OnlyAnOpenDictionaryAnswers) {
@@ -186,15 +211,30 @@ TEST_F(Dictionary, AnOlderTrieDoesNotVouchForAFailedEnglishBuild) {
     EXPECT_TRUE(mLog.Contains("buildEngG2pDict,fileSize err,0"));
 }
 
+TEST_F(Dictionary, AnEnglishHeapIsReadBackWhole) {
+    EXPECT_FALSE(EngDictMaker::ReadHeap(mOut / "missing"));
+    EXPECT_THAT(mLog.Lines(), IsEmpty());  // as when it cannot be written, opening fails without a line of its own
+
+    WriteFile(mOut / "empty", "");
+    EXPECT_FALSE(EngDictMaker::ReadHeap(mOut / "empty"));
+    EXPECT_TRUE(mLog.Contains("buildEngG2pDict,fileSize err,0"));
+    WriteFile(mOut / "heap", "OW\t\0"s);
+    const auto heap = EngDictMaker::ReadHeap(mOut / "heap");
+    ASSERT_TRUE(heap);
+    EXPECT_EQ(*heap, "OW\t\0"s);
+}
+
 TEST_F(Dictionary, AFileThatCannotBeWrittenFailsTheBuild) {
-    for (const char* name : {"chn_heap", "chn-darts.dic", "eng_heap", "eng-darts.dic"}) {
+    for (const std::string name : {"chn_heap", "chn-darts.dic", "eng_heap", "eng-darts.dic"}) {
         const TempDir out;
+        const LogCapture log;
         std::filesystem::create_directory(out / name);
         const bool chinese = ChnDictMaker().BuildG2pDict(DataPath("lexicon/chinese_g2p.txt"),
                                                          DataPath("lexicon/pinyin2cmu"), out.Path());
         const bool english = EngDictMaker().BuildEngG2pDict(DataPath("lexicon/english_g2p.txt"), out.Path());
         EXPECT_EQ(chinese, name[0] != 'c') << name;
         EXPECT_EQ(english, name[0] != 'e') << name;
+        EXPECT_EQ(log.Contains("open file fail,return"), name == "chn_heap") << name;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "failing_allocation.h"
 #include "lexicon/utf_converter.h"
 #include "support/files.h"
 #include "support/log_capture.h"
@@ -90,6 +91,19 @@ TEST(FuzzyProcess, AnalysesUpperCasePinyin) {
         }
         EXPECT_EQ(text + (ok ? "ok" : ""), expected);
     }
+}
+
+TEST(FuzzyProcess, SplitsWordsWhenItsDictionaryReaderCannotBeMade) {
+    const TempDir dir;
+    WriteFile(dir / "whitelist", "北京\n");
+    const LogCapture log;
+    FailNextAllocation();
+    FuzzyProcess fuzzy;
+    EXPECT_TRUE(log.Contains("malloc fail"));
+    ASSERT_TRUE(fuzzy.ReadWhiteListDict(dir / "whitelist"));
+    SubWords subWords;
+    fuzzy.SplitByWhiteListCase("北京欢迎你", subWords);
+    EXPECT_EQ(Describe(subWords), "北京(3)欢迎你(2)北京欢迎你(4)迎你(2)");
 }
 
 TEST(FuzzyProcess, GivesEnglishVowelsTheFirstTone) {
