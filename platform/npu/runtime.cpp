@@ -1,6 +1,7 @@
 #include "npu/runtime.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -8,6 +9,8 @@
 
 namespace NpuStandIn {
 namespace {
+
+std::atomic<int> tensorDataRequests = 0;
 
 Matrix& TensorOf(void* handle) {
     return *static_cast<Matrix*>(handle);
@@ -78,7 +81,12 @@ void* CreateTensor(const Shape& shape) {
 }
 
 void* TensorData(void* tensor) {
+    ++tensorDataRequests;
     return TensorOf(tensor).values.data();
+}
+
+int TensorDataRequests() {
+    return tensorDataRequests;
 }
 
 int TensorBytes(void* tensor) {

@@ -35,6 +35,9 @@ private:
 // Null for a bad shape.
 void* CreateTensor(const Shape& shape);
 void* TensorData(void* tensor);
+// The calls of TensorData so far. Each stand-in exports it as "NpuStandIn_RawBufferRequests", for tests to see
+// when a tensor's memory is asked for.
+int TensorDataRequests();
 int TensorBytes(void* tensor);
 void DestroyTensor(void* tensor);
 

@@ -84,3 +84,7 @@ int VELQ_ModelManager_runModel(void* manager, void* const* inputs, int inputCoun
                                int outputCount, int /*timeoutMs*/, const char* name) {
     return Manager::Of(manager).Run(name, inputs, inputCount, outputs, outputCount);
 }
+
+extern "C" int NpuStandIn_RawBufferRequests() {
+    return TensorDataRequests();
+}

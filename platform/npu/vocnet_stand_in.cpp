@@ -70,3 +70,7 @@ int RunModel(void* manager, void* const* inputs, int inputCount, void* const* ou
              int /*timeoutMs*/, const char* name) {
     return Manager::Of(manager).Run(name, inputs, inputCount, outputs, outputCount);
 }
+
+extern "C" int NpuStandIn_RawBufferRequests() {
+    return TensorDataRequests();
+}

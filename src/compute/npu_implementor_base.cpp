@@ -85,13 +85,15 @@ int NpuImplementorBase::AcceptInput(const NnetTensors& inputs) {
 }
 
 int NpuImplementorBase::CopyIn(const NnetTensor& input, void* tensor) const {
+    void* destination = mWording.tensorBeforeInput ? InputDestination(tensor) : nullptr;
+    if (mWording.tensorBeforeInput && destination == nullptr) {
+        return kNnetFailure;
+    }
     if (!input.first) {
         ASR_LOG(kZemtaError, mWording.tag, "Input buffer[0] is null");
         return kNnetNullInput;
     }
-    void* destination = mApi.getRawBuffer(tensor);
-    if (destination == nullptr) {
-        ASR_LOG(kZemtaError, mWording.tag, "%{public}sget input buffer failed", mWording.prefix);
+    if (destination == nullptr && (destination = InputDestination(tensor)) == nullptr) {
         return kNnetFailure;
     }
     const int size = mApi.getBufferSize(tensor);
@@ -103,6 +105,14 @@ int NpuImplementorBase::CopyIn(const NnetTensor& input, void* tensor) const {
     }
     std::memcpy(destination, input.first.get(), input.second);
     return kNnetSuccess;
+}
+
+void* NpuImplementorBase::InputDestination(void* tensor) const {
+    void* destination = mApi.getRawBuffer(tensor);
+    if (destination == nullptr) {
+        ASR_LOG(kZemtaError, mWording.tag, "%{public}sget input buffer failed", mWording.prefix);
+    }
+    return destination;
 }
 
 int NpuImplementorBase::RunNpu() {

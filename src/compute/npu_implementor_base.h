@@ -20,13 +20,14 @@ public:
     void UnloadLibrary() override { mLibrary.Close(); }
 
 protected:
-    // The log texts in which the back ends differ.
+    // The log texts in which the back ends differ, and the one step they take in another order.
     struct Wording {
         const char* tag;
         const char* prefix;  // of most lines about the model file and the tensors
         const char* givenSize;
         const char* noOutputTensors;
         const char* noOutputMemory;
+        bool tensorBeforeInput;  // An input tensor's memory is asked for before the input's buffer is checked.
     };
 
     // The entry points that both runtimes have in the same form.
@@ -70,6 +71,7 @@ protected:
 
 private:
     int CopyIn(const NnetTensor& input, void* tensor) const;
+    void* InputDestination(void* tensor) const;  // Logs if there is none.
     int CopyOut(void* tensor, NnetTensors& outputs) const;
 
     const Wording mWording;

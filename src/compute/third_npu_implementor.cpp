@@ -37,7 +37,8 @@ bool CheckModelTensorInfo(const ModelTensorInfo& info) {
 
 ThirdNpuImplementor::ThirdNpuImplementor(const ComputerConfig& config)
     : NpuImplementorBase(config,
-                         {kLogTag, "", "paramSize", "output tensor buffer is nullptr", "out data allocation failed"}) {}
+                         {kLogTag, "", "paramSize", "output tensor buffer is nullptr", "out data allocation failed",
+                          /*tensorBeforeInput=*/false}) {}
 
 int ThirdNpuImplementor::LoadLibrary() {
     if (mLibrary.IsOpen()) {
@@ -58,6 +59,16 @@ int ThirdNpuImplementor::LoadLibrary() {
     }
     ASR_LOGI("third Npu library load success");
     return kNnetSuccess;
+}
+
+void ThirdNpuImplementor::UnloadLibrary() {
+    NpuImplementorBase::UnloadLibrary();
+    mApi = {};
+    mCreateManager = nullptr;
+    mLoadFromDescriptions = nullptr;
+    mGetTensorInfo = nullptr;
+    mCreateTensor = nullptr;
+    mReleaseTensorInfo = nullptr;
 }
 
 void ThirdNpuImplementor::LoadLibFunction() {

@@ -12,6 +12,8 @@ public:
     explicit ThirdNpuImplementor(const ComputerConfig& config);
 
     int LoadLibrary() override;
+    // Also forgets the entry points, which were the closed library's.
+    void UnloadLibrary() override;
 
 private:
     void LoadLibFunction();

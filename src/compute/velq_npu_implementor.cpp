@@ -26,7 +26,8 @@ const char* Describe(ModelFile::Error error) {
 
 VelqNpuImplementor::VelqNpuImplementor(const ComputerConfig& config)
     : NpuImplementorBase(
-          config, {kLogTag, "VELQ ", "parmSize", "output tensor is nullptr", "Nnet data buffer allocation failure"}) {}
+          config, {kLogTag, "VELQ ", "parmSize", "output tensor is nullptr", "Nnet data buffer allocation failure",
+                   /*tensorBeforeInput=*/true}) {}
 
 int VelqNpuImplementor::LoadLibrary() {
     if (mLibrary.IsOpen()) {

@@ -36,6 +36,7 @@ struct StreamConformerConfig {
     bool short_words_enable_ = false;  // The host's switch, not the file's.
     std::tuple<U, U, U, U, U, U, U, U, U, U, float, U, U, U, U, bool, int, int, int, U, U, U> ConformerDecoderParms{
         1, 5, 5, 4, 7, 14, 10, 4, 64, 256, 3.0f, 100, 10, 0, 0, false, 75, 2, -4, 2, 2, 3};
+    std::vector<uint32_t> ConformerDecoderValues;  // The streaming decoders' own; no configuration key fills it.
     std::vector<uint32_t> InputSizes;
     std::vector<uint32_t> OutputSizes;
     std::vector<uint32_t> CacheSizes;

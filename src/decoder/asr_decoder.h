@@ -147,6 +147,10 @@ protected:
     // The decoding thread's side of the queue. Every buffer that was read must be released.
     bool ReadSampleBuffer(Utils::SampleBuffer*& buffer);
     void ReleaseSampleBuffer(Utils::SampleBuffer* buffer);
+    // A tap on the decoded audio: the decoding loops hand every sample buffer they take to WriteHookData. Both do
+    // nothing.
+    void WriteHookData(const Utils::SampleBuffer* /*buffer*/) const {}
+    void ReleaseHook() const {}
     // Whether the end of the audio was marked.
     bool IsBufferEnd() const { return mBufferEnd; }
     // Undoes the end mark and frees the audio that normalisation holds back.

@@ -24,6 +24,7 @@ bool AsksForReport(const std::string& text) {
 MxcTdnnNnet2Decoder::MxcTdnnNnet2Decoder(unsigned decoderId, int channel, int channelNum)
     : TdnnNnet2Decoder(decoderId, channel, channelNum) {}
 
+// The release follows in the destructor of TdnnNnet2Decoder.
 MxcTdnnNnet2Decoder::~MxcTdnnNnet2Decoder() {
     EndRun();
 }

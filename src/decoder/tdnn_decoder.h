@@ -31,6 +31,7 @@ struct Nnet2Components {
 //
 // A run that ends by itself sends kAsrEventResultFollows (if anything was decoded), the result and kAsrEventEnded.
 // A stopped run sends the same without the last, a cancelled one nothing.
+// Destroying a decoder releases it as ReleaseDecoder does; a release before that is harmless.
 class TdnnDecoder : public ThreadedDecoder {
 public:
     bool InitDecoder(std::shared_ptr<LocalAsrEngineParams> params) override;

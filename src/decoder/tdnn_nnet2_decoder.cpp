@@ -25,7 +25,7 @@ TdnnNnet2Decoder::TdnnNnet2Decoder(unsigned decoderId, int channel, int channelN
     : TdnnDecoder(decoderId, channel, channelNum) {}
 
 TdnnNnet2Decoder::~TdnnNnet2Decoder() {
-    EndRun();
+    TdnnNnet2Decoder::ReleaseDecoder();
 }
 
 bool TdnnNnet2Decoder::LoadResource(DecoderResourceConfigs& configs,

@@ -33,7 +33,7 @@ TdnnNnet3Decoder::TdnnNnet3Decoder(int decoderId, DecoderChannelType channel)
     : TdnnNnet3Decoder(decoderId, channel, /*channelNum=*/1) {}
 
 TdnnNnet3Decoder::~TdnnNnet3Decoder() {
-    EndRun();
+    ReleaseDecoder();
 }
 
 bool TdnnNnet3Decoder::LoadResource(DecoderResourceConfigs& configs,

@@ -118,6 +118,7 @@ ThreadedDecoder::HeldBuffer ThreadedDecoder::NextSampleBuffer() {
         const bool ended = IsBufferEnd();
         if (ReadSampleBuffer(buffer)) {
             mIdlePolls = 0;
+            WriteHookData(buffer);
             break;
         }
         if (ended) {

@@ -19,7 +19,8 @@ namespace DodazOreduz::Speech::Asr {
 // A decoder that takes its audio from the queue on a thread of its own: what the TDNN and the end-to-end decoders
 // have in common.
 //
-// The destructor of every concrete class must begin with EndRun, since the thread calls virtual functions.
+// The destructor of every concrete class must begin with EndRun, or with a release, which begins with it, since the
+// thread calls virtual functions.
 class ThreadedDecoder : public AsrDecoder {
 public:
     void SetDecExtFunction(DecExtFunction& ext) override;
@@ -57,7 +58,7 @@ protected:
     // Whether the reasons for quitting are also logged in a run that only a stop or a cancel can make quit.
     virtual bool LogsEveryQuit() const { return false; }
 
-    // Polls until there is a sample buffer. Empty when the run is to end.
+    // Polls until there is a sample buffer, and hands it to WriteHookData. Empty when the run is to end.
     HeldBuffer NextSampleBuffer();
 
     void Notify(AsrEventType event, const std::string& text = {}, int param1 = 0) const;

@@ -92,7 +92,6 @@ private:
     // One asynchronous lexicon update, carried by its messages likewise.
     struct LexiconRequest {
         LexiconInfo info;
-        std::shared_ptr<Run> pendingStart;  // The start that it has to wait for, if any.
     };
 
     struct EventInfo {

@@ -72,9 +72,13 @@ void EngineCore::AsrEngineThreadMain(const Queue& queue) {
     tMainThreadOf = this;
     for (;;) {
         const auto message = queue->ReceiveMsg();
+        // Without the lock, as a failed initialisation waits for this under it.
+        if (message->mId == kAsrEventQuit) {
+            return;
+        }
         auto lock = Lock();
         // After a teardown from within the listener, what is still queued belongs to an engine that is gone.
-        if (message->mId == kAsrEventQuit || queue != mMainQueue) {
+        if (queue != mMainQueue) {
             return;
         }
         Guarded("process events", [&] {

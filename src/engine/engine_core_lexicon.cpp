@@ -54,7 +54,6 @@ void EngineCore::UpdateLexicon(std::string params) {
     const auto request = std::make_shared<LexiconRequest>();
     request->info = MakeLexiconInfo(std::move(params));
     request->info.mLexiconPath = mSetup.mOnlineLexiconResPath;
-    request->pendingStart = mEngineState.HasAny(EngineState::kStarting) ? mRun : nullptr;
     if (Post(mFstMakerQueue, kMsgUpdateLexicon, 0, request)) {
         Post(mFstMakerQueue, kMsgUpdateFstRes);
         mLexiconRequest = request;
@@ -144,10 +143,11 @@ void EngineCore::FstMakerThreadMain(const Queue& queue) {
 void EngineCore::ProcessUpdateLexiconMsg(const std::shared_ptr<LexiconRequest>& request) {
     auto lock = Lock();
     const auto abandoned = [&] { return request != mLexiconRequest; };
-    // Only a large-vocabulary start lets a waiting request go on.
-    const bool inTime = mChanged.wait_for(lock, kStartWait, [&] {
-        return abandoned() || !request->pendingStart || request->pendingStart->graphsUpdated;
-    });
+    // A start that is being handled when the request comes up is waited for. Only a large-vocabulary one lets the
+    // request go on.
+    const std::shared_ptr<Run> pendingStart = mEngineState.HasAny(EngineState::kStarting) ? mRun : nullptr;
+    const bool inTime = mChanged.wait_for(lock, kStartWait,
+                                          [&] { return abandoned() || !pendingStart || pendingStart->graphsUpdated; });
     if (abandoned()) {
         return;
     }

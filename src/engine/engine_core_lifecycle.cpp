@@ -65,6 +65,7 @@ bool EngineCore::CreateThreads() {
     }
     // After a teardown from within the listener the old main thread may still be in there. Its successor waits for it.
     previous->swap(mMainThread);
+    const bool hasPredecessor = previous->joinable();
     try {
         mMainThread = std::thread([self = shared_from_this(), queue = mMainQueue, previous] {
             if (previous->joinable()) {
@@ -81,6 +82,10 @@ bool EngineCore::CreateThreads() {
         mFstMakerThread = std::thread(&EngineCore::FstMakerThreadMain, shared_from_this(), mFstMakerQueue);
     } catch (const std::exception&) {
         ASR_LOGE("create fst maker main thread failed");
+        // A main thread that waits for its predecessor is left to teardown: the predecessor may be our caller.
+        if (Post(mMainQueue, kAsrEventQuit) && !hasPredecessor) {
+            mMainThread.join();
+        }
         return false;
     }
     return true;

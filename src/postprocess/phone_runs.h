@@ -38,7 +38,7 @@ struct WordBoundary {
 };
 
 // Replaces `runs` with those of a linear path and returns the index of the last one, which is -1 if there is none.
-// Returns 0 for a path that is missing or not linear; `runs` then holds what was read up to there.
+// Returns 0 for a path that is missing or not linear; `runs` then holds the runs that ended before the fork.
 // Scores come from the acoustic costs alone unless `withGraphCost` is set.
 int GetPhonemeScore(const kaldi::Lattice* bestPath, const kaldi::TransitionModel& transModel, bool withGraphCost,
                     PhoneRuns& runs);

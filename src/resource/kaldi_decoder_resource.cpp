@@ -2,6 +2,8 @@
 
 #include <fst/symbol-table.h>
 
+#include <utility>
+
 #include "toolkit/search/decoding_graph.h"
 #include "utils/log.h"
 #include "utils/version_control.h"
@@ -38,8 +40,13 @@ void KaldiDecoderResource::UnloadResource() {
     UnloadRescoreRes();
 }
 
+// The target range and the silence text of "words.cfg" stay until the next set is read.
 void KaldiDecoderResource::InternalUnload() {
-    GraphSet::operator=({});
+    GraphSet unloaded;
+    unloaded.mVocabStartId = mVocabStartId;
+    unloaded.mVocabSize = mVocabSize;
+    unloaded.mSilIdText = std::move(mSilIdText);
+    GraphSet::operator=(std::move(unloaded));
 }
 
 // LoadRescoreRes attaches nothing, so there is nothing to free.

@@ -21,7 +21,7 @@ class KaldiDecoderResource : public DecoderResource, public GraphSet {
 public:
     ~KaldiDecoderResource() override;
 
-    // Frees the graph set; the models stay.
+    // Frees the graph set; the models stay, and so do the target range and the silence text of the set.
     void UnloadResource() override;
 
     // Replaces the graph set with one that fits the transition model. On failure the one that was loaded stays.

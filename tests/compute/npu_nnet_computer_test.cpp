@@ -1,7 +1,10 @@
+#include <dlfcn.h>
+
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <future>
+#include <memory>
 #include <thread>
 #include <tuple>
 
@@ -78,6 +81,21 @@ TEST_P(Npu, BadInputsUnloadTheModel) {
     ExpectSmallModelWorks();
     ExpectSmallModelWorks();
     EXPECT_EQ(Loads(), 4U);
+}
+
+// The SDK is asked for a tensor's memory before an input without a buffer is refused; the second runtime is not.
+TEST_P(Npu, TheBackEndsCheckAnInputAndItsTensorInTheirOwnOrder) {
+    Start(SmallNpuModel(), false);
+    const std::string library =
+        GetParam() == kVelqImplementor ? Testing::BuildPath("lib/libtorvex.so") : Testing::SecondRuntimePath();
+    const std::unique_ptr<void, int (*)(void*)> handle(dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD), dlclose);
+    ASSERT_NE(handle, nullptr) << "the executor has the library open";
+    const auto requests = reinterpret_cast<int (*)()>(dlsym(handle.get(), "NpuStandIn_RawBufferRequests"));
+    ASSERT_NE(requests, nullptr);
+
+    const int before = requests();
+    EXPECT_EQ(Compute({Floats()}), kNnetNullInput);
+    EXPECT_EQ(requests() - before, GetParam() == kVelqImplementor ? 1 : 0);
 }
 
 TEST_P(Npu, BadModelsFailToLoadAndLeaveNothingBehind) {

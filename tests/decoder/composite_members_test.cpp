@@ -54,6 +54,26 @@ TEST_F(CompositeMember, TheFactoryKnowsMoreTypesThanItBuilds) {
     }
 }
 
+TEST_F(CompositeMember, EveryTdnnDecoderIsReleasedOnceWhenDestroyed) {
+    const auto releases = [this](auto decoder, const DecoderResourceConfigs& configs, bool releasedBefore) {
+        Prepare(*decoder, configs);
+        const auto script = std::make_shared<ScriptedPostProcessor>();
+        decoder->mPostProcessor = script;
+        EXPECT_TRUE(decoder->InitDecoder(mParams));
+        if (releasedBefore) {
+            decoder->ReleaseDecoder();
+        }
+        decoder.reset();
+        return script->releases;
+    };
+    for (const bool releasedBefore : {false, true}) {
+        SCOPED_TRACE(releasedBefore ? "released, then destroyed" : "destroyed");
+        EXPECT_EQ(releases(std::make_unique<Probe<TdnnNnet2Decoder>>(), Configs(401), releasedBefore), 1);
+        EXPECT_EQ(releases(std::make_unique<Probe<MxcTdnnNnet2Decoder>>(0, 0, 1), Configs(405), releasedBefore), 1);
+        EXPECT_EQ(releases(std::make_unique<Probe<TdnnNnet3Decoder>>(0, 0, 1), Nnet3Configs(401), releasedBefore), 1);
+    }
+}
+
 TEST_F(CompositeMember, Nnet2SendsEachWakeUpAtOnceAndGoesOn) {
     MxcTdnnNnet2Decoder decoder(3, 1, 1);
     Prepare(decoder, Configs(405));

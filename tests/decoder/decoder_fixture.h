@@ -42,6 +42,7 @@ struct ScriptedPostProcessor : PostProcessor {
     bool IsWordsDetected() const override { return wordsDetected; }
     void UpdateConfThres() override { ++confUpdates; }
     void UpdateMultimodalConfThres() override { ++multimodalUpdates; }
+    void ReleaseProcessor() override { ++releases; }
 
     std::function<std::string(const PostProcessInfo&)> answer = [](const PostProcessInfo&) { return ""; };
     size_t quitAfterSteps = SIZE_MAX;
@@ -50,6 +51,7 @@ struct ScriptedPostProcessor : PostProcessor {
     std::vector<Step> steps;
     int confUpdates = 0;
     int multimodalUpdates = 0;
+    int releases = 0;
 };
 
 // A decoder that a test can hand its own post-processor.

@@ -113,6 +113,10 @@ TEST_F(LexiconUpdate, ARequestDuringAStartNeedsThatStartToBeALargeVocabularyOne)
             if (event.type == kEventInitFinished) {
                 mEngine->StartRecognize(SceneText(scene));
                 mEngine->UpdateLexicon(SceneText(301));
+                // Holds the start back until the request has given up on it.
+                if (scene != 301) {
+                    EXPECT_TRUE(mLog.WaitFor("wait start load updatedfst timeout"));
+                }
             }
         });
         Init(scene);
@@ -120,6 +124,31 @@ TEST_F(LexiconUpdate, ARequestDuringAStartNeedsThatStartToBeALargeVocabularyOne)
         mEngine->DestroyEngine();
     }
     EXPECT_EQ(mLog.Count("wait start load updatedfst timeout"), 1u);
+}
+
+TEST_F(LexiconUpdate, OnlyAStartStillUnderWayWhenTheRequestComesUpIsWaitedFor) {
+    Init(401);
+    EXPECT_CALL(*mBuilder, Update(Field(&LexiconInfo::mScene, 301))).WillOnce([this](auto&) {
+        mGate.Pass();
+        return 1;
+    });
+    EXPECT_CALL(*mBuilder, Update(Field(&LexiconInfo::mScene, 302))).WillOnce(Return(2));
+    // The graph-maker stays in the cancelled build, so the next request waits in its queue.
+    mEngine->UpdateLexicon(SceneText(301));
+    mGate.WaitUntilReached();
+    mEngine->CancelUpdateLexicon();
+    // The listener holds the main thread, so the request is made while the start is still to be handled.
+    mEvents->SetHook([this](const Testing::Event& event) {
+        if (event.type == kEventError) {
+            mEngine->StartRecognize(SceneText(401));
+            mEngine->UpdateLexicon(SceneText(302));
+        }
+    });
+    mEngine->UpdateLexicon(SceneText(1));
+    mEvents->WaitFor(kEventStarted);
+    mGate.Open();
+    EXPECT_EQ(mEvents->WaitFor(kEventLexiconUpdated).param1, 2);
+    EXPECT_FALSE(mLog.Contains("wait start load updatedfst timeout"));
 }
 
 TEST_F(LexiconUpdate, TeardownAndTheSynchronousCancelReachARunningBuild) {

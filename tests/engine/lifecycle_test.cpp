@@ -1,7 +1,33 @@
+#include <dlfcn.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
 #include <future>
+#include <iterator>
 #include <thread>
 
 #include "engine/engine_fixture.h"
+
+namespace {
+
+// The threads that may still be made before one fails to be; -1 lets every one be made.
+std::atomic<int> gThreadsBeforeFailure = -1;
+
+}  // namespace
+
+// Stands in for the C library's, to fail where a test asks.
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*),
+                              void* arg) noexcept {
+    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const auto create = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
+    int left = gThreadsBeforeFailure.load();
+    while (left >= 0 && !gThreadsBeforeFailure.compare_exchange_weak(left, left - 1)) {
+    }
+    return left == 0 ? EAGAIN : create(thread, attr, start, arg);
+}
 
 namespace DodazOreduz::Speech::Asr {
 namespace {
@@ -109,6 +135,24 @@ TEST_F(Lifecycle, BadInitialisationTextsAreReportedAndNeedADestroy) {
     // Neither a scene, nor a configuration, nor an existing graph folder is needed.
     mEngine->InitEngine(R"({"scenario_type": "401")" + paths + "}");
     EXPECT_EQ(mEvents->WaitFor(kEventInitFinished).param1, 1);
+}
+
+TEST_F(Lifecycle, AnEngineThatCannotMakeItsGraphMakerThreadEndsItsMainThreadAndFails) {
+    const auto threads = [] { return std::distance(std::filesystem::directory_iterator("/proc/self/task"), {}); };
+    const auto before = threads();
+    gThreadsBeforeFailure = 1;
+    EXPECT_EQ(mEngine->InitEngine(InitText(1)), kErrorGeneral);
+    EXPECT_TRUE(mLog.Contains("create fst maker main thread failed"));
+    // A thread that was joined may be listed a moment longer.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (threads() != before && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(threads(), before) << "the main thread is still there";
+
+    mEngine->DestroyEngine();
+    EXPECT_THAT(Init(1), FieldsAre(kEventInitFinished, 1, 0, ""));
+    EXPECT_THAT(mEvents->Types(), ElementsAre(kEventInitFinished));
 }
 
 TEST_F(Lifecycle, AFailingComponentFailsInitialisation) {

@@ -113,6 +113,17 @@ TEST_F(MatcherTest, ScoresAWordByItsPhonesUnderTheDefaults) {
     }
 }
 
+TEST_F(MatcherTest, ARunThatAForkCutsShortIsNeitherListedNorShown) {
+    // The fork lies in the third frame of the vowel, after the silence and the consonant have ended.
+    kaldi::Lattice forked = MakePath(Ca(0.5f));
+    forked.AddArc(10, forked.Arcs(10)[0]);
+    mInfo.bestPath = &forked;
+    EXPECT_EQ(mMatcher->MatchTargetWords({mInfo, {kCa}, mInfo.isFinal, mInfo.lowThresReport}, mResults, mUnconfNum), 0);
+    EXPECT_THAT(mMatcher->GetPhoneList(), ElementsAre(kC));
+    EXPECT_THAT(Words().boundary, FieldsAre(4, 8));
+    EXPECT_THAT(mMatcher->GetRunTexts(), ElementsAre("1,4,0.50", "165,4,0.50"));
+}
+
 TEST_F(MatcherTest, FollowsTheSettingsAndTheGraphSet) {
     mInfo.isFinal = true;
     EXPECT_EQ(Play({0.37f, 0.39f}), ".M");

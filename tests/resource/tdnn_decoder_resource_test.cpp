@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <tuple>
 
 #include "support/log_capture.h"
 #include "support/sample_resources.h"
@@ -57,10 +58,12 @@ TEST_F(TdnnDecoderResourceTest, ASceneTakesItsOwnFolderThenTheDevicesSetThenTheS
 }
 
 TEST_F(TdnnDecoderResourceTest, LoadsTheModelWithItsGraphSetAndUnloadsOnlyTheSet) {
+    constexpr char kSilences[] = "1:2:3:4:5:6:7:8:9:10:11:12:13:14:15:16:17:18:19:20";
     TdnnNnet2DecoderResource resource(Configs(6));
     ASSERT_TRUE(resource.LoadResource(nullptr));
     EXPECT_EQ(resource.mAmNnet.NumPdfs(), 1480);
-    EXPECT_EQ(resource.mVocabSize, 11);
+    EXPECT_EQ(std::tuple(resource.mVocabStartId, resource.mVocabSize, resource.mSilIdText),
+              std::tuple(1, 11, kSilences));
     EXPECT_EQ(resource.FindWord(1), "接听电话");
     EXPECT_EQ(resource.FindWord(1, true), "");
     EXPECT_EQ(resource.FindWord(100000), "");
@@ -68,6 +71,10 @@ TEST_F(TdnnDecoderResourceTest, LoadsTheModelWithItsGraphSetAndUnloadsOnlyTheSet
     resource.UnloadResource();
     EXPECT_EQ(resource.mHclg, nullptr);
     EXPECT_EQ(resource.FindWord(1), "");
+    EXPECT_TRUE(resource.mTgtWordIds.empty() && resource.mSilIds.empty());
+    EXPECT_EQ(std::tuple(resource.mVocabStartId, resource.mVocabSize, resource.mSilIdText),
+              std::tuple(1, 11, kSilences))
+        << "the target range and the silence text outlive the set";
     EXPECT_EQ(resource.mTransModel.NumPdfs(), 1480);
 }
 

@@ -67,6 +67,27 @@ TEST(Half, EveryPatternWidensExactlyAndNarrowsBack) {
     EXPECT_TRUE(output.str() == bytes);
 }
 
+TEST(Half, WideningToDoubleKeepsEveryBitOfTheHalf) {
+    // The IEEE 754 encodings of the same values; a NaN's ten fraction bits become the top ones of its fraction.
+    const std::pair<uint16_t, uint64_t> cases[] = {
+        {0x0000, 0x0000000000000000}, {0x8000, 0x8000000000000000}, {0x0001, 0x3E70000000000000},
+        {0x03FF, 0x3F0FF80000000000}, {0x0400, 0x3F10000000000000}, {0x3C00, 0x3FF0000000000000},
+        {0xC100, 0xC004000000000000}, {0x7BFF, 0x40EFFC0000000000}, {0x7C00, 0x7FF0000000000000},
+        {0xFC00, 0xFFF0000000000000}, {0x7C01, 0x7FF0040000000000}, {0x7E00, 0x7FF8000000000000},
+        {0xFDFF, 0xFFF7FC0000000000}, {0x7FFF, 0x7FFFFC0000000000},
+    };
+    std::string bytes;
+    for (const auto& [half, bits] : cases) {
+        bytes += {static_cast<char>(half), static_cast<char>(half >> 8)};
+    }
+    std::vector<double> values(std::size(cases));
+    std::istringstream input(bytes);
+    HalfRead(input, values.data(), static_cast<int64_t>(values.size()));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(BitCast<uint64_t>(values[i]), cases[i].second) << std::hex << cases[i].first;
+    }
+}
+
 TEST(Half, RecordsKeepTheirHeaderAndHalveTheirPayload) {
     const std::string record = "\0BFM \4\1\0\0\0\4\2\0\0\0\x00\x3C\x00\xC1"s;
     const auto matrix = Parse<Matrix<float>>("[ 1 -2.5 ]");

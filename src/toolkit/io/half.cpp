@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <type_traits>
 
 #include "toolkit/io/bit_cast.h"
 
@@ -33,6 +34,18 @@ float Widen(uint16_t half) {
     const auto subnormal = BitCast<uint32_t>(static_cast<float>(magnitude) * kSubnormalStep);
     const uint32_t sign = static_cast<uint32_t>(half & kSign) << 16;
     return BitCast<float>(sign | (isSubnormal & subnormal) | (~isSubnormal & normal));
+}
+
+// A NaN is built bit by bit: converting the float would set the quiet bit of a signalling one.
+double WidenToDouble(uint16_t half) {
+    if ((half & ~kSign) <= kInfinity) {
+        return Widen(half);
+    }
+    constexpr int kExtraDoubleFractionBits = 52 - kFractionBits;
+    constexpr uint64_t kDoubleSpecialExponent = uint64_t{0x7FF} << 52;
+    const uint64_t sign = static_cast<uint64_t>(half & kSign) << 48;
+    const uint64_t fraction = static_cast<uint64_t>(half & kFraction) << kExtraDoubleFractionBits;
+    return BitCast<double>(sign | kDoubleSpecialExponent | fraction);
 }
 
 uint16_t Narrow(double value) {
@@ -72,7 +85,11 @@ void HalfRead(std::istream& is, Real* data, int64_t count) {
         if (!is.read(reinterpret_cast<char*>(block.data()), size * sizeof(uint16_t))) {
             return;
         }
-        std::transform(block.begin(), block.begin() + size, data + done, Widen);
+        if constexpr (std::is_same_v<Real, float>) {
+            std::transform(block.begin(), block.begin() + size, data + done, Widen);
+        } else {
+            std::transform(block.begin(), block.begin() + size, data + done, WidenToDouble);
+        }
     }
 }
 

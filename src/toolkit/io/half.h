@@ -5,8 +5,8 @@
 #include <istream>
 #include <ostream>
 
-// IEEE 754 binary16 storage. Widening is exact. Narrowing truncates toward zero, and a magnitude of 65536 or more
-// becomes infinity. Real is float or double.
+// IEEE 754 binary16 storage. Widening is exact, and a NaN keeps its ten fraction bits as the top ones. Narrowing
+// truncates toward zero, and a magnitude of 65536 or more becomes infinity. Real is float or double.
 namespace kaldi {
 
 // Reads `count` halves and widens them. The caller checks the stream and discards the values if it has failed.
