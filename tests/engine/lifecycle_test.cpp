@@ -139,6 +139,8 @@ TEST_F(Lifecycle, BadInitialisationTextsAreReportedAndNeedADestroy) {
 
 TEST_F(Lifecycle, AnEngineThatCannotMakeItsGraphMakerThreadEndsItsMainThreadAndFails) {
     const auto threads = [] { return std::distance(std::filesystem::directory_iterator("/proc/self/task"), {}); };
+    // A sanitizer starts a thread of its own with the first thread that the process makes.
+    std::thread([] {}).join();
     const auto before = threads();
     gThreadsBeforeFailure = 1;
     EXPECT_EQ(mEngine->InitEngine(InitText(1)), kErrorGeneral);
