@@ -18,7 +18,8 @@ std::atomic<int> gThreadsBeforeFailure = -1;
 
 }  // namespace
 
-// Stands in for the C library's, to fail where a test asks.
+// Stands in for the C library's, to fail where a test asks. It hands every other call on to the next definition, which
+// is a sanitizer's when the sanitizer's runtime is a library of its own, and the C library's otherwise.
 extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*),
                               void* arg) noexcept {
     using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
@@ -144,13 +145,15 @@ TEST_F(Lifecycle, AnEngineThatCannotMakeItsGraphMakerThreadEndsItsMainThreadAndF
     const auto before = threads();
     gThreadsBeforeFailure = 1;
     EXPECT_EQ(mEngine->InitEngine(InitText(1)), kErrorGeneral);
+    // Should the engine have made fewer threads than that, the failure must not fall on a later test.
+    gThreadsBeforeFailure = -1;
     EXPECT_TRUE(mLog.Contains("create fst maker main thread failed"));
-    // A thread that was joined may be listed a moment longer.
+    // A thread that was joined may be listed a moment longer; one left over from an earlier test may end meanwhile.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (threads() != before && std::chrono::steady_clock::now() < deadline) {
+    while (threads() > before && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    EXPECT_EQ(threads(), before) << "the main thread is still there";
+    EXPECT_LE(threads(), before) << "the main thread is still there";
 
     mEngine->DestroyEngine();
     EXPECT_THAT(Init(1), FieldsAre(kEventInitFinished, 1, 0, ""));
