@@ -86,9 +86,9 @@ EngDictMaker::HeapBytes EngDictMaker::ReadHeap(const std::string& path) {
         ASR_LOGI("buildEngG2pDict,fileSize err,%{public}d", static_cast<int>(std::max<std::streamoff>(size, 0)));
         return {};
     }
-    // The allocation refuses a count beyond its own limit; one that does not fit its argument is refused here.
-    auto bytes = size <= std::numeric_limits<int32_t>::max() ? MakeSharedArrayNoThrow<char>(static_cast<int32_t>(size))
-                                                             : nullptr;
+    // A length beyond what the count can hold is passed as its largest value, which the allocation refuses too.
+    auto bytes = MakeSharedArrayNoThrow<char>(
+        static_cast<int32_t>(std::min<std::streamoff>(size, std::numeric_limits<int32_t>::max())));
     if (!bytes) {
         return {};
     }
