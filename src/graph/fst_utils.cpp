@@ -34,6 +34,9 @@ std::string CutToFit(const std::string& text, size_t maxBytes) {
     if (text.size() <= maxBytes) {
         return text;
     }
+    if (ToUtf16(text).empty()) {
+        return {};
+    }
     size_t end = maxBytes;
     while (end > 0 && ContinuesCharacter(text[end])) {
         --end;

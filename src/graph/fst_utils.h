@@ -11,7 +11,8 @@ inline constexpr char kSilPhone[] = "SIL";
 std::string ToUtf8(const std::u16string& text);
 std::u16string ToUtf16(const std::string& text);
 
-// The longest start of `text` that ends between two characters and holds at most `maxBytes` bytes.
+// The longest start of `text` that ends between two characters and holds at most `maxBytes` bytes. A text longer than
+// that which is not UTF-8 gives an empty result.
 std::string CutToFit(const std::string& text, size_t maxBytes);
 
 // True if `path` exists or could be made, as a folder for its owner alone. Makes only the last component.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
 #include <utility>
 
 #include "lexicon/darray_trie.h"
@@ -53,8 +54,8 @@ bool EngDictMaker::BuildEngG2pDict(const std::string& g2pPath, const std::string
     }
     const bool trieSaved = SaveOffsetTrie(image, triePath);
 
-    const std::shared_ptr<std::string> heap = ReadHeap(heapPath);
-    if (!heap) {
+    const HeapBytes heap = ReadHeap(heapPath);
+    if (!heap.bytes) {
         return false;
     }
     DArrayTrie trie;
@@ -62,7 +63,7 @@ bool EngDictMaker::BuildEngG2pDict(const std::string& g2pPath, const std::string
         ASR_LOGE("open failed");
         return false;
     }
-    return CheckWords(trie, *heap);
+    return CheckWords(trie, {heap.bytes.get(), heap.size});
 }
 
 void EngDictMaker::WriteEngG2pDict(std::ostream& out, const std::vector<std::string>& lines,
@@ -75,25 +76,27 @@ void EngDictMaker::WriteEngG2pDict(std::ostream& out, const std::vector<std::str
     out.flush();
 }
 
-std::shared_ptr<std::string> EngDictMaker::ReadHeap(const std::string& path) {
+EngDictMaker::HeapBytes EngDictMaker::ReadHeap(const std::string& path) {
     std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file) {
-        return nullptr;
+        return {};
     }
     const std::streamoff size = file.tellg();
     if (size <= 0) {
         ASR_LOGI("buildEngG2pDict,fileSize err,%{public}d", static_cast<int>(std::max<std::streamoff>(size, 0)));
-        return nullptr;
+        return {};
     }
-    auto heap = MakeSharedNoThrow<std::string>(static_cast<size_t>(size), '\0');
-    if (!heap) {
-        return nullptr;
+    // A length beyond what the count can hold is passed as its largest value, which the allocation refuses too.
+    auto bytes = MakeSharedArrayNoThrow<char>(
+        static_cast<int32_t>(std::min<std::streamoff>(size, std::numeric_limits<int32_t>::max())));
+    if (!bytes) {
+        return {};
     }
-    if (!file.seekg(0) || !file.read(heap->data(), size)) {
+    if (!file.seekg(0) || !file.read(bytes.get(), size)) {
         ASR_LOGI("buildEngG2pDict,read failed");
-        return nullptr;
+        return {};
     }
-    return heap;
+    return {std::move(bytes), static_cast<size_t>(size)};
 }
 
 bool EngDictMaker::ValidEngPron(const std::string& pron) {

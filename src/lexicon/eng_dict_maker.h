@@ -28,8 +28,14 @@ public:
     // Replaces the phones that the acoustic model lacks.
     static std::string FixEngPron(const std::string& pron);
 
-    // The bytes of a heap file; null if it is empty or cannot be read. Opening it fails without a line of its own.
-    static std::shared_ptr<std::string> ReadHeap(const std::string& path);
+    // A heap file read back whole, in an array of exactly its length.
+    struct HeapBytes {
+        std::shared_ptr<char> bytes;  // null if the file is empty, too large to hold or cannot be read
+        size_t size = 0;
+    };
+
+    // Opening the file fails without a line of its own.
+    static HeapBytes ReadHeap(const std::string& path);
 
 private:
     void ReadEngG2pDict(const char* path);

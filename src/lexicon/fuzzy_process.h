@@ -40,6 +40,7 @@ class FuzzyProcess {
 public:
     // Makes the dictionary reader that it owns; when memory runs out it logs that and works without it.
     FuzzyProcess();
+    virtual ~FuzzyProcess() = default;
 
     // Adds the lines of a file to the white list: the words that stay whole.
     bool ReadWhiteListDict(const std::string& path);

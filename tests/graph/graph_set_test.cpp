@@ -159,7 +159,7 @@ TEST_F(GraphSet, LongAndOddWordsAreCutOrSkipped) {
                       "<name>": [")" +
                                 ten + ten + ten + R"(", ")" + digits + R"(", "小\t明\n好", "!!!", "qqqqqq", "",
                                  ")" +
-                                ten + ten + "\xff" + R"(", ")" + li + "\xF0\xA0\x80\x80" +
+                                ten + "十九八七六五四三二一" + "\xff" + R"(", ")" + li + "\xF0\xA0\x80\x80" +
                                 R"("], "<verb>": [], "<filler>": []}})")),
               0);
     EXPECT_THAT(Words(Out("words.txt")),
@@ -186,6 +186,8 @@ TEST(FstUtils, CutsAWordAtTheLastCharacterThatFitsItsLimit) {
         {far + li19, 60, far + li19.substr(0, 54)},  // a four-byte character counts its four bytes
         {"ab" + far, 5, "ab"},
         {far, 3, ""},
+        {li19 + li + "\xFF", 60, ""},  // a text that is not UTF-8 is refused, wherever its fault lies
+        {"\xFF" + li19 + li, 60, ""},
     };
     for (const auto& [word, limit, expected] : cases) {
         EXPECT_EQ(FstUtils::CutToFit(word, limit), expected) << word;

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -13,6 +14,7 @@
 #include "support/files.h"
 #include "support/log_capture.h"
 #include "support/test_paths.h"
+#include "utils/make_shared.h"
 #include "utils/string_util.h"
 
 namespace DodazOreduz::Speech::Utils {
@@ -212,16 +214,23 @@ TEST_F(Dictionary, AnOlderTrieDoesNotVouchForAFailedEnglishBuild) {
 }
 
 TEST_F(Dictionary, AnEnglishHeapIsReadBackWhole) {
-    EXPECT_FALSE(EngDictMaker::ReadHeap(mOut / "missing"));
+    EXPECT_FALSE(EngDictMaker::ReadHeap(mOut / "missing").bytes);
     EXPECT_THAT(mLog.Lines(), IsEmpty());  // as when it cannot be written, opening fails without a line of its own
 
     WriteFile(mOut / "empty", "");
-    EXPECT_FALSE(EngDictMaker::ReadHeap(mOut / "empty"));
+    EXPECT_FALSE(EngDictMaker::ReadHeap(mOut / "empty").bytes);
     EXPECT_TRUE(mLog.Contains("buildEngG2pDict,fileSize err,0"));
     WriteFile(mOut / "heap", "OW\t\0"s);
-    const auto heap = EngDictMaker::ReadHeap(mOut / "heap");
-    ASSERT_TRUE(heap);
-    EXPECT_EQ(*heap, "OW\t\0"s);
+    const EngDictMaker::HeapBytes heap = EngDictMaker::ReadHeap(mOut / "heap");
+    ASSERT_TRUE(heap.bytes);
+    EXPECT_EQ(std::string(heap.bytes.get(), heap.size), "OW\t\0"s);
+}
+
+TEST_F(Dictionary, AnEnglishHeapTooLargeToHoldIsNotRead) {
+    { std::ofstream(mOut / "large").put('\0'); }
+    std::filesystem::resize_file(mOut / "large", static_cast<uintmax_t>(kMaxArrayElements) + 1);  // no disk space
+    EXPECT_FALSE(EngDictMaker::ReadHeap(mOut / "large").bytes);
+    EXPECT_TRUE(mLog.Contains("Make shared array size is error"));
 }
 
 TEST_F(Dictionary, AFileThatCannotBeWrittenFailsTheBuild) {
