@@ -57,7 +57,9 @@ struct AcWrapperInfo {
     bool acousticFeature[kFeatureCount] = {};
     std::string resPath;
     std::string acousticModelPath;  // A full-precision nnet2 model, binary or text.
-    std::string workPath;           // The pruner's own: it is emptied in the end. It must not hold `resPath`.
+    // The pruner's own: it is emptied in the end. It must not be or hold `resPath`, nor the English jobs' COMMON
+    // folder two levels above it.
+    std::string workPath;
 
     // Paired by position. Every job needs all three lists.
     std::vector<std::string> words;              // UTF-8.

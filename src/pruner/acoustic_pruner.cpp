@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <system_error>
 
 #include "lexicon/phone_util.h"
 #include "pruner/graph_text.h"
@@ -36,6 +38,32 @@ constexpr char kEnglishCommonDir[] = "/COMMON/";
 bool AreSingleFields(const std::vector<std::string>& texts) {
     return std::none_of(texts.begin(), texts.end(),
                         [](const std::string& text) { return text.find_first_of("\t\n") != std::string::npos; });
+}
+
+// Where every English job finds the tree and the phone table: next to the resource folder's parent.
+std::string CommonFolder(const std::string& resPath) {
+    return FileUtil::GetParentDirName(FileUtil::GetParentDirName(resPath)) + kEnglishCommonDir;
+}
+
+// The path with its links and dot components resolved, as far as it exists, and with a "/" at its end. Empty if it
+// cannot be resolved.
+std::string ResolvedFolder(const std::string& path) {
+    std::error_code error;
+    std::string resolved = std::filesystem::weakly_canonical(path, error).string();
+    if (error || resolved.empty()) {
+        return "";
+    }
+    if (resolved.back() != '/') {
+        resolved += '/';
+    }
+    return resolved;
+}
+
+// Whether emptying the work folder would delete a folder that jobs read: the resource folder, or the shared folder of
+// the English jobs, which a job in the other language must not delete either.
+bool HoldsResources(const std::string& workPath, const std::string& resPath) {
+    const std::string common = ResolvedFolder(CommonFolder(resPath));
+    return StartsWith(resPath, workPath) || common.empty() || StartsWith(common, workPath);
 }
 
 bool OpenModel(const std::string& path, kaldi::Input& input, bool& binary) {
@@ -97,7 +125,7 @@ bool AcousticPruner::SetResourcePath(const std::string& resPath, const std::stri
     mJob.modelPath = FileUtil::GetRealPath(modelPath);
     const std::string realWorkPath = FileUtil::GetRealPath(workPath);
     // A folder that holds the resources is never written to, not even to take an old result away.
-    const bool holdsResources = !realWorkPath.empty() && Speech::Utils::StartsWith(mJob.resPath, realWorkPath);
+    const bool holdsResources = !realWorkPath.empty() && HoldsResources(realWorkPath, mJob.resPath);
     if (!realWorkPath.empty() && !holdsResources) {
         unlink((realWorkPath + kDspResource).c_str());
     }
@@ -358,7 +386,7 @@ std::string AcousticPruner::GetAcousticFilePath(const std::string& name) const {
     if (!mJob.options.IsEnglish()) {
         return mJob.resPath + name;
     }
-    return FileUtil::GetParentDirName(FileUtil::GetParentDirName(mJob.resPath)) + kEnglishCommonDir + name;
+    return CommonFolder(mJob.resPath) + name;
 }
 
 }  // namespace DodazOreduz::Asr

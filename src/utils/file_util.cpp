@@ -197,7 +197,12 @@ bool FileUtil::DeleteDir(const char* path, uint32_t depth) {
     if (!CheckDir(path, depth)) {
         return false;
     }
-    if (IsDir(path) == kRegularFile) {
+    // A link is removed like a file, even one to a folder: what it points to is not ours to delete.
+    struct stat status {};
+    if (lstat(path, &status) != 0) {
+        return false;
+    }
+    if (!S_ISDIR(status.st_mode)) {
         return unlink(path) == 0;
     }
     return DeleteEntries(path, depth) && rmdir(path) == 0;

@@ -16,12 +16,14 @@ using DodazOreduz::Fuzz::Parts;
 
 // A format for a fuzzed scan: every conversion starts with "%*", so that none takes an argument. A conversion that
 // ends in '%', such as "%5%", has no defined meaning and becomes "%5c"; '$' is left out, as it would select an
-// argument.
+// argument. What counts as a width or size here must be all that the scanner takes as one, the prefixes it ignores
+// too: if the scanner went on where this stopped, a "%%" kept after it would leave its second '%' to start a
+// conversion that assigns.
 template <typename Char>
 std::basic_string<Char> Suppressed(const std::basic_string<Char>& format) {
     const auto isSpecChar = [](Char c) {
-        return (c >= '0' && c <= '9') || c == 'h' || c == 'l' || c == 'j' || c == 'z' || c == 't' || c == 'L' ||
-               c == 'q' || c == 'I' || c == '*';
+        return (c >= '0' && c <= '9') || c == 'h' || c == 'l' || c == 'w' || c == 'j' || c == 'z' || c == 't' ||
+               c == 'L' || c == 'q' || c == 'I' || c == 'F' || c == 'N' || c == '*';
     };
     std::basic_string<Char> out;
     for (size_t i = 0; i < format.size(); ++i) {

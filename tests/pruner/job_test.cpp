@@ -261,6 +261,36 @@ TEST_F(PrunerJob, AWorkPathWhoseEmptyingWouldDoHarmIsRefused) {
     EXPECT_TRUE(fs::is_regular_file(mDir / "model.txt"));
 }
 
+TEST_F(PrunerJob, AWorkPathThatIsOrHoldsTheSharedEnglishFolderIsRefused) {
+    const std::string work = mRequest.workPath;
+    const auto refused = [&](const std::string& path) {
+        mRequest.workPath = path;
+        const bool failed = Fails("emptying the work folder would delete it");
+        mPruner.Create(false, false);
+        mRequest.workPath = work;
+        return failed;
+    };
+    // A Chinese job reads nothing there, but must not delete what the English jobs read.
+    WriteFile(mDir / "elsewhere/COMMON/keep", "x");
+    fs::create_directory_symlink(mDir / "elsewhere/COMMON", mDir / "COMMON");
+    EXPECT_TRUE(refused(mDir / "COMMON"));
+
+    UseEnglish();
+    const std::string shared = Run();
+    for (const std::string& path :
+         {mDir / "COMMON", mDir / "elsewhere/COMMON", mDir / "elsewhere", mDir / "work/../elsewhere/./COMMON/"}) {
+        EXPECT_TRUE(refused(path)) << path;
+    }
+    EXPECT_THAT(ListDir(mDir / "elsewhere/COMMON"), testing::ElementsAre("keep", "phones.txt", "tree"));
+
+    mRequest.workPath = mDir / "COMMON/work";
+    fs::create_directory(mRequest.workPath);
+    EXPECT_EQ(Run(), shared);
+    mPruner.Release();
+    EXPECT_THAT(ListDir(mRequest.workPath), IsEmpty());
+    EXPECT_THAT(ListDir(mDir / "elsewhere/COMMON"), testing::ElementsAre("keep", "phones.txt", "tree", "work"));
+}
+
 class EncryptedJob : public PrunerJob {
 protected:
     void Rename(const std::map<std::string, std::string>& names) const {

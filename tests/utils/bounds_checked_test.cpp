@@ -249,6 +249,27 @@ TEST(FormattedInput, TextsStayWithinTheirSize) {
     }
 }
 
+TEST(FormattedInput, AHyphenInAScanSetIsABoundOrAMember) {
+    // '!' < '#' < ',' < '-' < '.' < 'a'.
+    const struct {
+        const char* format;
+        const char* text;
+        const char* stored;  // Null if nothing matches.
+    } cases[] = {
+        {"%[!--]", "#-!.", "#-!"}, {"%[+--]", ",+-.", ",+-"}, {"%[!--a]", "a#.", "a#"}, {"%[-!]", "-!#", "-!"},
+        {"%[^-!]", "#-", "#"},     {"%[a-]", "a-.", "a-"},    {"%[!-]", "#", nullptr},  {"%[a--]", "a-.", "a-"},
+        {"%[a--]", ".", nullptr},  {"%[.-!]", "!-.#", "!-."},
+    };
+    for (const auto& c : cases) {
+        char buffer[8] = "";
+        EXPECT_EQ(sscanf_s(c.text, c.format, buffer, 8), c.stored ? 1 : 0) << c.format << " " << c.text;
+        EXPECT_STREQ(buffer, c.stored ? c.stored : "") << c.format << " " << c.text;
+    }
+    wchar_t wide[8] = L"";
+    EXPECT_EQ(swscanf_s(L"#-!.", L"%l[!--]", wide, 8), 1);
+    EXPECT_STREQ(wide, L"#-!");
+}
+
 TEST(FormattedInput, FloatsAndWideCharacters) {
     float single = 0;
     double precise = 0;

@@ -65,6 +65,20 @@ TEST(FileUtil, ClearDirEmptiesTheTreeButSparesWhatLinksPointAt) {
     EXPECT_THAT(ListDir(dir.Path()), ElementsAre("outside", "work"));
 }
 
+TEST(FileUtil, ALinkGivenToDeleteOrClearIsRemovedAndNeverEntered) {
+    const TempDir dir;
+    WriteFile(dir / "outside/sub/precious", "x");
+    fs::create_directory_symlink(dir / "outside", dir / "deleted");
+    fs::create_directory_symlink(dir / "outside", dir / "cleared");
+
+    EXPECT_TRUE(FileUtil::DeleteDir((dir / "deleted").c_str(), 0));
+    FileUtil::ClearDir(dir / "cleared");
+    EXPECT_THAT(ListDir(dir.Path()), ElementsAre("cleared", "outside"));
+    EXPECT_FALSE(fs::is_symlink(dir / "cleared"));
+    EXPECT_THAT(ListDir(dir / "cleared"), IsEmpty());
+    EXPECT_EQ(ReadFile(dir / "outside/sub/precious"), "x");
+}
+
 TEST(FileUtil, DeleteDirStopsAtItsLimits) {
     const TempDir dir;
     WriteFile(dir / "deep/a/file", "");

@@ -245,8 +245,13 @@ private:
             if (first == '-' || !mFormat.Take('-')) {
                 continue;
             }
-            const Code last = mFormat.Peek() == ']' ? '-' : Input::CodeOf(mFormat.Next());
-            if (first <= last && last != '-') {
+            // A hyphen before the closing bracket is a member, not the start of a range.
+            if (mFormat.Peek() == ']') {
+                set.ranges.emplace_back('-', '-');
+                continue;
+            }
+            const Code last = Input::CodeOf(mFormat.Next());
+            if (first <= last) {
                 set.ranges.back().second = last;
             } else {
                 set.ranges.emplace_back('-', '-');
