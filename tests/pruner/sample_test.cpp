@@ -107,7 +107,7 @@ protected:
     // The exit status; standard error is left in mErrors.
     int RunExample(const std::string& arguments) {
         const ScopedEnv log("DODAZ_ASR_LOG", nullptr);
-        const std::string command = "'" + BuildPath("bin/prune") + "' --resources '" + BuildPath("resources") +
+        const std::string command = ProgramCommand("bin/prune") + " --resources '" + BuildPath("resources") +
                                     "' --out '" + mDir / "out" + "' " + arguments + " >/dev/null 2>'" +
                                     mDir / "errors'";
         const int status = std::system(command.c_str());
