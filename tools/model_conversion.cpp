@@ -2,6 +2,7 @@
 
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "toolkit/hmm/transition_model.h"
 #include "toolkit/io/file_io.h"
@@ -46,8 +47,7 @@ void SetToIdentity(kaldi::nnet2::AffineTransform& layer) {
 void FoldFixedAffineLayers(Nnet& nnet) {
     for (int i = 0; i < nnet.NumComponents(); ++i) {
         if (auto* fixed = dynamic_cast<kaldi::nnet2::FixedAffineComponent*>(&nnet.GetComponent(i))) {
-            auto& next = dynamic_cast<kaldi::nnet2::AffineTransform&>(nnet.GetComponent(i + 1));
-            next.SetToComposition(*fixed, next);
+            FoldInto(*fixed, dynamic_cast<kaldi::nnet2::AffineTransform&>(nnet.GetComponent(i + 1)));
             SetToIdentity(*fixed);
         }
     }
@@ -80,6 +80,30 @@ void Convert(const std::string& from, const std::string& to, ModelForm form, voi
 }
 
 }  // namespace
+
+void FoldInto(const kaldi::nnet2::AffineTransform& first, kaldi::nnet2::AffineTransform& second) {
+    const kaldi::Matrix<float>& inner = first.LinearParams();
+    const kaldi::Matrix<float>& outer = second.LinearParams();
+    kaldi::Matrix<float> linear(outer.NumRows(), inner.NumCols());
+    kaldi::Vector<float> bias(outer.NumRows());
+    // A product of two floats is exact in double precision, and the sums are taken one after another.
+    for (int row = 0; row < outer.NumRows(); ++row) {
+        for (int col = 0; col < inner.NumCols(); ++col) {
+            double sum = 0;
+            for (int k = 0; k < outer.NumCols(); ++k) {
+                sum += static_cast<double>(outer(row, k)) * inner(k, col);
+            }
+            linear(row, col) = static_cast<float>(sum);
+        }
+        double sum = second.BiasParams()(row);
+        for (int k = 0; k < outer.NumCols(); ++k) {
+            sum += static_cast<double>(outer(row, k)) * first.BiasParams()(k);
+        }
+        bias(row) = static_cast<float>(sum);
+    }
+    second.LinearParams() = std::move(linear);
+    second.BiasParams() = std::move(bias);
+}
 
 void ConvertModel(const std::string& from, const std::string& to, ModelForm form) {
     Convert(from, to, form, [](Nnet&) {});

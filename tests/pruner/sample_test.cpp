@@ -107,7 +107,7 @@ protected:
     // The exit status; standard error is left in mErrors.
     int RunExample(const std::string& arguments) {
         const ScopedEnv log("DODAZ_ASR_LOG", nullptr);
-        const std::string command = "'" + BuildPath("bin/prune") + "' --resources '" + BuildPath("resources") +
+        const std::string command = ProgramCommand("bin/prune") + " --resources '" + BuildPath("resources") +
                                     "' --out '" + mDir / "out" + "' " + arguments + " >/dev/null 2>'" +
                                     mDir / "errors'";
         const int status = std::system(command.c_str());
@@ -117,6 +117,32 @@ protected:
 
     std::string mErrors;
 };
+
+// Sums whose small terms single precision loses when a large term comes first: the fold must not depend on the order
+// in which a processor's kernel adds.
+TEST(Fold, EachWeightIsTheExactSumRounded) {
+    kaldi::nnet2::FixedAffineComponent first;
+    first.LinearParams().Resize(3, 1);
+    first.LinearParams()(0, 0) = 1e8;
+    first.LinearParams()(1, 0) = 1;
+    first.LinearParams()(2, 0) = -1e8;
+    first.BiasParams() = kaldi::Vector<float>(std::vector<float>{1e8, 0.25, -1e8});
+    kaldi::nnet2::AffineComponent second;
+    second.LinearParams().Resize(2, 3);
+    for (int k = 0; k < 3; ++k) {
+        second.LinearParams()(0, k) = 1;
+        second.LinearParams()(1, k) = k == 1 ? 3 : 1;
+    }
+    second.BiasParams() = kaldi::Vector<float>(std::vector<float>{0.5, 0});
+
+    Tools::FoldInto(first, second);
+    ASSERT_EQ(second.LinearParams().NumRows(), 2);
+    ASSERT_EQ(second.LinearParams().NumCols(), 1);
+    EXPECT_EQ(second.LinearParams()(0, 0), 1);
+    EXPECT_EQ(second.LinearParams()(1, 0), 3);
+    EXPECT_EQ(second.BiasParams()(0), 0.75);
+    EXPECT_EQ(second.BiasParams()(1), 0.75);
+}
 
 // Against the model as it was trained, whose fixed affine layer the resource assembly has to fold in.
 TEST_F(SampleJob, TheNetworkIsTheTrainedOneForTheKeptPdfs) {

@@ -21,4 +21,8 @@ std::string BuildPath(const std::string& relative) {
     return DODAZ_BINARY_DIR "/" + relative;
 }
 
+std::string ProgramCommand(const std::string& relative) {
+    return DODAZ_EMULATOR "'" + BuildPath(relative) + "'";
+}
+
 }  // namespace DodazOreduz::Testing

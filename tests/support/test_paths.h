@@ -16,4 +16,8 @@ std::string ConformancePath(const std::string& relative);
 // A product of this build, such as "resources" or "lib/libdodaz_asr.so".
 std::string BuildPath(const std::string& relative);
 
+// The shell words that run a program of this build, such as "bin/prune": its quoted path, after the emulator's words
+// in a cross build.
+std::string ProgramCommand(const std::string& relative);
+
 }  // namespace DodazOreduz::Testing

@@ -44,8 +44,9 @@ class RecognizeExample : public testing::Test {
 protected:
     // Runs it in the test's folder, and returns its exit code.
     int Run(const std::string& arguments) {
-        const std::string command = "cd '" + mDir.Path() + "' && env -u DODAZ_ASR_LOG '" + BuildPath("bin/recognize") +
-                                    "' --resources '" + BuildPath("resources") + "' " + arguments + " >out 2>err";
+        const std::string command = "cd '" + mDir.Path() + "' && env -u DODAZ_ASR_LOG " +
+                                    ProgramCommand("bin/recognize") + " --resources '" + BuildPath("resources") + "' " +
+                                    arguments + " >out 2>err";
         const int status = std::system(command.c_str());
         mOutput = ReadFile(mDir / "out");
         mErrors = ReadFile(mDir / "err");
