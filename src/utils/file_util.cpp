@@ -197,15 +197,20 @@ bool FileUtil::DeleteDir(const char* path, uint32_t depth) {
     if (!CheckDir(path, depth)) {
         return false;
     }
-    // A link is removed like a file, even one to a folder: what it points to is not ours to delete.
+    // A link is removed like a file, even one to a folder: what it points to is not ours to delete. Slashes at the end
+    // are dropped first, since with them the path would name the linked folder, not the link.
+    std::string own = path;
+    while (own.size() > 1 && own.back() == '/') {
+        own.pop_back();
+    }
     struct stat status {};
-    if (lstat(path, &status) != 0) {
+    if (lstat(own.c_str(), &status) != 0) {
         return false;
     }
     if (!S_ISDIR(status.st_mode)) {
-        return unlink(path) == 0;
+        return unlink(own.c_str()) == 0;
     }
-    return DeleteEntries(path, depth) && rmdir(path) == 0;
+    return DeleteEntries(own, depth) && rmdir(own.c_str()) == 0;
 }
 
 bool FileUtil::CheckDir(const char* path, uint32_t& depth) {

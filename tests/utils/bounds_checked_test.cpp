@@ -250,15 +250,15 @@ TEST(FormattedInput, TextsStayWithinTheirSize) {
 }
 
 TEST(FormattedInput, AHyphenInAScanSetIsABoundOrAMember) {
-    // '!' < '#' < ',' < '-' < '.' < 'a'.
+    // '!' < '#' < ',' < '-' < '.' < '/' < '0' < 'a'.
     const struct {
         const char* format;
         const char* text;
         const char* stored;  // Null if nothing matches.
     } cases[] = {
-        {"%[!--]", "#-!.", "#-!"}, {"%[+--]", ",+-.", ",+-"}, {"%[!--a]", "a#.", "a#"}, {"%[-!]", "-!#", "-!"},
-        {"%[^-!]", "#-", "#"},     {"%[a-]", "a-.", "a-"},    {"%[!-]", "#", nullptr},  {"%[a--]", "a-.", "a-"},
-        {"%[a--]", ".", nullptr},  {"%[.-!]", "!-.#", "!-."},
+        {"%[!--]", "#-!.", "#-!"}, {"%[+--]", ",+-.", ",+-"}, {"%[!--a]", "a#.", "a#"},  {"%[-!]", "-!#", "-!"},
+        {"%[^-!]", "#-", "#"},     {"%[a-]", "a-.", "a-"},    {"%[!-]", "#", nullptr},   {"%[a--]", "a-.", "a-"},
+        {"%[a--]", ".", nullptr},  {"%[.-!]", "!-.#", "!-."}, {"%[--/]", "-./0", "-./"}, {"%[^--/]", "a.", "a"},
     };
     for (const auto& c : cases) {
         char buffer[8] = "";

@@ -66,17 +66,20 @@ TEST(FileUtil, ClearDirEmptiesTheTreeButSparesWhatLinksPointAt) {
 }
 
 TEST(FileUtil, ALinkGivenToDeleteOrClearIsRemovedAndNeverEntered) {
-    const TempDir dir;
-    WriteFile(dir / "outside/sub/precious", "x");
-    fs::create_directory_symlink(dir / "outside", dir / "deleted");
-    fs::create_directory_symlink(dir / "outside", dir / "cleared");
+    // The pruner hands its work folder over with a slash at the end, as real paths of folders have one.
+    for (const char* end : {"", "/", "//"}) {
+        const TempDir dir;
+        WriteFile(dir / "outside/sub/precious", "x");
+        fs::create_directory_symlink(dir / "outside", dir / "deleted");
+        fs::create_directory_symlink(dir / "outside", dir / "cleared");
 
-    EXPECT_TRUE(FileUtil::DeleteDir((dir / "deleted").c_str(), 0));
-    FileUtil::ClearDir(dir / "cleared");
-    EXPECT_THAT(ListDir(dir.Path()), ElementsAre("cleared", "outside"));
-    EXPECT_FALSE(fs::is_symlink(dir / "cleared"));
-    EXPECT_THAT(ListDir(dir / "cleared"), IsEmpty());
-    EXPECT_EQ(ReadFile(dir / "outside/sub/precious"), "x");
+        EXPECT_TRUE(FileUtil::DeleteDir((dir / "deleted" + end).c_str(), 0)) << end;
+        FileUtil::ClearDir(dir / "cleared" + end);
+        EXPECT_THAT(ListDir(dir.Path()), ElementsAre("cleared", "outside")) << end;
+        EXPECT_FALSE(fs::is_symlink(dir / "cleared")) << end;
+        EXPECT_THAT(ListDir(dir / "cleared"), IsEmpty()) << end;
+        EXPECT_EQ(ReadFile(dir / "outside/sub/precious"), "x") << end;
+    }
 }
 
 TEST(FileUtil, DeleteDirStopsAtItsLimits) {

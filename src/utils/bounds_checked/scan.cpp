@@ -242,7 +242,8 @@ private:
             }
             const Code first = Input::CodeOf(mFormat.Next());
             set.ranges.emplace_back(first, first);
-            if (first == '-' || !mFormat.Take('-')) {
+            // A hyphen is a bound too, the first of the set included: "--/" runs from '-' to '/'.
+            if (!mFormat.Take('-')) {
                 continue;
             }
             // A hyphen before the closing bracket is a member, not the start of a range.
