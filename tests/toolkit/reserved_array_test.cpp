@@ -31,16 +31,19 @@ void Append(ReservedArray<int>* array, size_t count) {
     }
 }
 
-TEST(ReservedArray, GrowsInPlaceAndCostsOnlyWhatItHolds) {
+TEST(ReservedArray, PastItsReservedPartGrowsInPlaceAndCostsOnlyWhatItHolds) {
     ReservedArray<int> array;
-    array.reserve(1000);
+    array.reserve(10000);
+    Append(&array, 10000);
+    const int* const block = array.data();
     const size_t before = ReservedBytesInUse();
-    Append(&array, 3 << 20);  // 12 MiB, far past the reserved part
+    Append(&array, 3 << 20);  // 12 MiB
+    EXPECT_NE(array.data(), block);
     EXPECT_TRUE(HoldsItsIndices(array));
-    const int* const first = array.data();
+    const int* const room = array.data();
     Append(&array, 1000);
-    EXPECT_EQ(array.data(), first);
-    EXPECT_GE(ReservedBytesInUse() - before, array.size() * sizeof(int) - 1000 * sizeof(int));
+    EXPECT_EQ(array.data(), room);
+    EXPECT_GE(ReservedBytesInUse() - before, array.size() * sizeof(int));
     EXPECT_LT(ReservedBytesInUse() - before, array.size() * sizeof(int) + (1 << 20));
 
     array.resize(10, -1);
@@ -49,31 +52,35 @@ TEST(ReservedArray, GrowsInPlaceAndCostsOnlyWhatItHolds) {
     EXPECT_EQ(array[10], -1);
 }
 
-TEST(ReservedArray, ClearingOrShrinkingGivesBackThePagesBeyondTheReservedPart) {
+TEST(ReservedArray, ShrinkingGivesBackThePagesBeyondTheRecordsAndTheRoomOnceTheyFitTheBlock) {
     ReservedArray<int> array;
     array.reserve(1 << 16);
+    const int* const block = array.data();
+    const size_t before = ReservedBytesInUse();
     Append(&array, 4 << 20);
-    const int* const reserved = &array[1000];
     const int* const kept = &array[2 << 20];
     const int* const beyond = &array[3 << 20];
     ASSERT_TRUE(IsResident(beyond));
-    const size_t grown = ReservedBytesInUse();
 
     array.resize((2 << 20) + 1);
     array.shrink_to_fit();
     EXPECT_FALSE(IsResident(beyond));
     EXPECT_TRUE(IsResident(kept));
     EXPECT_TRUE(HoldsItsIndices(array));
+    EXPECT_LT(ReservedBytesInUse() - before, (8 << 20) + (64 << 10) + 1);
 
-    array.clear();
-    EXPECT_FALSE(IsResident(kept));
-    EXPECT_TRUE(IsResident(reserved));
-    EXPECT_LT(ReservedBytesInUse(), grown - (15 << 20));
-
-    // The pages that went back come again, empty.
-    Append(&array, 4 << 20);
-    EXPECT_EQ(&array[3 << 20], beyond);
+    array.resize(1000);
+    array.shrink_to_fit();
+    EXPECT_EQ(array.data(), block);
     EXPECT_TRUE(HoldsItsIndices(array));
+    EXPECT_EQ(ReservedBytesInUse(), before);
+    EXPECT_FALSE(IsResident(kept));
+
+    Append(&array, 4 << 20);
+    EXPECT_TRUE(HoldsItsIndices(array));
+    array.clear();
+    EXPECT_EQ(array.data(), block);
+    EXPECT_EQ(ReservedBytesInUse(), before);
 }
 
 TEST(ReservedArray, MovesToALargerRoomWhenItsOwnIsFull) {
@@ -95,6 +102,7 @@ TEST(ReservedArray, MovesToALargerRoomWhenItsOwnIsFull) {
 #if defined(ASR_RESERVED_ARRAY_CHECKED)
 TEST(ReservedArrayDeathTest, TheSanitizerReportsAReadPastTheRecords) {
     ReservedArray<int> array;
+    array.reserve(80);
     Append(&array, 100);
     array.resize(50);
     const int* const past = array.data() + 60;

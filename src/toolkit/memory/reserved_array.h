@@ -8,6 +8,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "toolkit/memory/bulk_memory.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #define ASR_RESERVED_ARRAY_CHECKED 1
 #elif defined(__has_feature)
@@ -28,7 +30,8 @@
 // An array that grows in place: it sets aside address room once, and only the pages that it has written take memory.
 //
 // A search's history grows with every frame for as long as the search runs. A vector would copy it to a block twice
-// as large, and hold both for a moment; this array never moves its records, and costs the records that it holds.
+// as large, and hold both for a moment; this array costs the records that it holds, and past its usual size it moves
+// them only once.
 namespace kaldi {
 
 // The usable bytes of all rooms, which neither the C library's heap statistics nor BulkBytesInUse count. Any thread.
@@ -61,9 +64,11 @@ private:
     size_t mUsable = 0;
 };
 
-// An array of plain records (trivially copyable) in an AddressRoom. It keeps the addresses of its records while it
-// grows within its room, which is large enough for any search; past it, it moves to a room twice as large. For one
-// thread.
+// An array of plain records (trivially copyable) for a search that may run for minutes. The reserved part lies in a
+// block of the bulk memory, which a short search never leaves. Past it, the records move once into address room of
+// their own, where they grow in place a page at a time; once they fit in the block again, shrink_to_fit moves them
+// back and gives the room up. The room is large enough for any search; past it, the records move to one twice as
+// large. For one thread.
 template <typename T>
 class ReservedArray {
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
@@ -73,7 +78,6 @@ public:
     static constexpr size_t kDefaultRoomBytes = sizeof(void*) >= 8 ? size_t{1} << 30 : size_t{64} << 20;
 
     explicit ReservedArray(size_t roomBytes = kDefaultRoomBytes) : mRoomBytes(roomBytes) {}
-    // A copy has a room of its own, with the records and the reserved part.
     ReservedArray(const ReservedArray& other) : mRoomBytes(other.mRoomBytes) {
         reserve(other.mReserved);
         resize(other.mSize);
@@ -85,35 +89,32 @@ public:
         }
         return *this;
     }
-    ReservedArray(ReservedArray&& other) noexcept
-        : mRoomBytes(other.mRoomBytes),
-          mRoom(std::move(other.mRoom)),
-          mSize(std::exchange(other.mSize, 0)),
-          mCapacity(std::exchange(other.mCapacity, 0)),
-          mReserved(std::exchange(other.mReserved, 0)) {}
+    ReservedArray(ReservedArray&& other) noexcept { Take(other); }
     ReservedArray& operator=(ReservedArray&& other) noexcept {
-        Reveal();
-        mRoomBytes = other.mRoomBytes;
-        mRoom = std::move(other.mRoom);
-        mSize = std::exchange(other.mSize, 0);
-        mCapacity = std::exchange(other.mCapacity, 0);
-        mReserved = std::exchange(other.mReserved, 0);
+        if (this != &other) {
+            Reveal();
+            FreeBlock();
+            Take(other);
+        }
         return *this;
     }
-    ~ReservedArray() { Reveal(); }
+    ~ReservedArray() {
+        Reveal();
+        FreeBlock();
+    }
 
     size_t size() const { return mSize; }
     bool empty() const { return mSize == 0; }
-    T* data() { return Items(); }
-    const T* data() const { return Items(); }
-    T* begin() { return Items(); }
-    T* end() { return Items() + mSize; }
-    const T* begin() const { return Items(); }
-    const T* end() const { return Items() + mSize; }
-    T& operator[](size_t index) { return Items()[index]; }
-    const T& operator[](size_t index) const { return Items()[index]; }
-    T& back() { return Items()[mSize - 1]; }
-    const T& back() const { return Items()[mSize - 1]; }
+    T* data() { return mItems; }
+    const T* data() const { return mItems; }
+    T* begin() { return mItems; }
+    T* end() { return mItems + mSize; }
+    const T* begin() const { return mItems; }
+    const T* end() const { return mItems + mSize; }
+    T& operator[](size_t index) { return mItems[index]; }
+    const T& operator[](size_t index) const { return mItems[index]; }
+    T& back() { return mItems[mSize - 1]; }
+    const T& back() const { return mItems[mSize - 1]; }
 
     // A value-initialised record at the end, to be filled where it lies.
     T& emplace_back() {
@@ -121,7 +122,7 @@ public:
             Grow(mSize + 1);
         }
         MarkUsed(mSize, mSize + 1);
-        return *new (Items() + mSize++) T();
+        return *new (mItems + mSize++) T();
     }
 
     void push_back(const T& item) { emplace_back() = item; }
@@ -132,44 +133,59 @@ public:
         }
         if (count > mSize) {
             MarkUsed(mSize, count);
-            std::fill(Items() + mSize, Items() + count, value);
+            std::fill(mItems + mSize, mItems + count, value);
         } else {
             MarkUnused(count, mSize);
         }
         mSize = count;
     }
 
-    // Makes room for `count` records. The array keeps the pages of this part when it gives back pages, so that a
-    // search that starts again does not fault them in again.
+    // Makes the block hold `count` records.
     void reserve(size_t count) {
-        Grow(count);
-        mReserved = std::max(mReserved, count);
+        if (count <= mReserved) {
+            return;
+        }
+        T* const block = static_cast<T*>(AllocateBulk(count * sizeof(T)));
+        Reveal();
+        if (!InRoom()) {
+            std::copy(begin(), end(), block);
+            mItems = block;
+            mCapacity = count;
+        }
+        FreeBlock();
+        mBlock = block;
+        mReserved = count;
+        Hide();
     }
 
-    // Empties the array, and gives back the pages beyond the reserved part.
+    // Empties the array, and gives up its room.
     void clear() {
         resize(0);
         shrink_to_fit();
     }
 
-    // Gives back the pages beyond the records and the reserved part.
+    // Gives back the pages of the room beyond the records, or the whole room if they fit in the block.
     void shrink_to_fit() {
-        const size_t kept = std::max(mSize, mReserved) * sizeof(T);
-        if (kept < mRoom.UsableBytes()) {
-            Reveal();
-            mRoom.GiveBack(kept);
-            mCapacity = mRoom.UsableBytes() / sizeof(T);
-            Hide();
+        if (!InRoom()) {
+            return;
         }
+        Reveal();
+        if (mSize <= mReserved) {
+            std::copy(begin(), end(), mBlock);
+            mRoom = AddressRoom();
+            mItems = mBlock;
+            mCapacity = mReserved;
+        } else {
+            mRoom.GiveBack(mSize * sizeof(T));
+            mCapacity = mRoom.UsableBytes() / sizeof(T);
+        }
+        Hide();
     }
 
 private:
-    T* Items() const { return reinterpret_cast<T*>(mRoom.Begin()); }
+    bool InRoom() const { return mRoom.Begin() != nullptr; }
 
     void Grow(size_t count) {
-        if (count <= mCapacity) {
-            return;
-        }
         if (count > PTRDIFF_MAX / sizeof(T)) {
             throw std::bad_alloc();
         }
@@ -178,33 +194,47 @@ private:
             AddressRoom room(std::max({mRoomBytes, 2 * mRoom.Bytes(), count * sizeof(T)}));
             room.MakeUsable(count * sizeof(T));
             if (mSize > 0) {
-                std::memcpy(room.Begin(), mRoom.Begin(), mSize * sizeof(T));
+                std::memcpy(room.Begin(), mItems, mSize * sizeof(T));
             }
             mRoom = std::move(room);
         } else {
             mRoom.MakeUsable(count * sizeof(T));
         }
+        mItems = reinterpret_cast<T*>(mRoom.Begin());
         mCapacity = mRoom.UsableBytes() / sizeof(T);
         Hide();
     }
 
-    // Under the address sanitizer, the usable bytes after the records are out of bounds.
-    void MarkUsed(size_t from, size_t to) const {
-        ASR_UNPOISON_BYTES(mRoom.Begin() + from * sizeof(T), (to - from) * sizeof(T));
+    void FreeBlock() noexcept {
+        if (mBlock != nullptr) {
+            FreeBulk(mBlock, mReserved * sizeof(T));
+            mBlock = nullptr;
+        }
     }
-    void MarkUnused(size_t from, size_t to) const {
-        ASR_POISON_BYTES(mRoom.Begin() + from * sizeof(T), (to - from) * sizeof(T));
-    }
-    // Before and after the usable part changes.
-    void Reveal() const {
-        ASR_UNPOISON_BYTES(mRoom.Begin() + mSize * sizeof(T), mRoom.UsableBytes() - mSize * sizeof(T));
-    }
-    void Hide() const { ASR_POISON_BYTES(mRoom.Begin() + mSize * sizeof(T), mRoom.UsableBytes() - mSize * sizeof(T)); }
 
-    size_t mRoomBytes;
-    AddressRoom mRoom;
+    void Take(ReservedArray& other) noexcept {
+        mRoomBytes = other.mRoomBytes;
+        mBlock = std::exchange(other.mBlock, nullptr);
+        mRoom = std::move(other.mRoom);
+        mItems = std::exchange(other.mItems, nullptr);
+        mSize = std::exchange(other.mSize, 0);
+        mCapacity = std::exchange(other.mCapacity, 0);
+        mReserved = std::exchange(other.mReserved, 0);
+    }
+
+    // Under the address sanitizer, the records after the last are out of bounds.
+    void MarkUsed(size_t from, size_t to) const { ASR_UNPOISON_BYTES(mItems + from, (to - from) * sizeof(T)); }
+    void MarkUnused(size_t from, size_t to) const { ASR_POISON_BYTES(mItems + from, (to - from) * sizeof(T)); }
+    // Before and after the records move or their capacity changes.
+    void Reveal() const { MarkUsed(mSize, mCapacity); }
+    void Hide() const { MarkUnused(mSize, mCapacity); }
+
+    size_t mRoomBytes = kDefaultRoomBytes;
+    T* mBlock = nullptr;  // of mReserved records, in the bulk memory
+    AddressRoom mRoom;    // once the records have outgrown the block
+    T* mItems = nullptr;  // in the block or in the room
     size_t mSize = 0;
-    size_t mCapacity = 0;  // records that fit in the usable part
+    size_t mCapacity = 0;
     size_t mReserved = 0;
 };
 

@@ -6,13 +6,15 @@
 namespace kaldi {
 
 TokenHistory::TokenHistory(bool keepLinks, float latticeBeam) : mKeepLinks(keepLinks), mLatticeBeam(latticeBeam) {
-    // A few minutes of a search. Their pages stay when the history is cleared or rested, so that a search that starts
-    // again takes no page faults for them.
+    // What a search usually holds: the tokens between two prunings and minutes of best paths, and 40 s of lists.
+    // Growing to this size step by step would touch twice the memory, at every start of a recognition. A longer search
+    // grows on in place.
     constexpr size_t kUsualTokens = 32768;
+    constexpr size_t kUsualLists = 4096;
     mTokens.reserve(kUsualTokens);
     mExtraCosts.reserve(kUsualTokens);
     mNewIds.reserve(kUsualTokens);
-    mLists.reserve(kUsualTokens);
+    mLists.reserve(kUsualLists);
 }
 
 void TokenHistory::ClearActiveTokens() {
