@@ -238,6 +238,31 @@ TEST_P(LatticeSearch, PruningLeavesFewTokensOfOldFrames) {
     EXPECT_LT(raw.NumStates(), mScores.numReady * (GetParam() ? mGraph.NumStates() / 2 : 2));
 }
 
+TEST_P(LatticeSearch, AResetGivesBackWhatALongSearchGrew) {
+    if (!HeapIsCounted()) {
+        GTEST_SKIP() << "a sanitizer has replaced the allocator";
+    }
+    TableDecodable scores(RandomScores(2, 40000));
+    const auto inUse = [&] {
+        scores.requested = decltype(scores.requested)();
+        return BytesInUse();
+    };
+    Lattice path;
+    mDecoder.InitDecoding();
+    mDecoder.AdvanceDecoding(&scores, 400);
+    ASSERT_TRUE(mDecoder.GetBestPath(&path, false));
+    mDecoder.ResetDecoding(200);
+    const int64_t afterShortSearch = inUse();
+
+    // Longer than any search between two resets of the engine, with its lists, tokens and best path.
+    mDecoder.AdvanceDecoding(&scores);
+    ASSERT_TRUE(mDecoder.GetBestPath(&path, false));
+    path.DeleteStates();
+    EXPECT_GT(inUse() - afterShortSearch, 40000 * 50);
+    mDecoder.ResetDecoding(200);
+    EXPECT_LT(inUse() - afterShortSearch, 64 << 10);
+}
+
 TEST_P(LatticeSearch, ComputedFramesAreDecodedAndThenReleased) {
     mDecoder.InitDecoding();
     mDecoder.AdvanceDecodingByNnetComputed(&mScores);

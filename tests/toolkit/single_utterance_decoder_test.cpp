@@ -1,5 +1,3 @@
-#include <malloc.h>
-
 #include <future>
 
 #include "sample_decoder.h"
@@ -137,11 +135,8 @@ TEST_F(Nnet2Decoder, TextBinaryAndHalfFormsGiveTheSameWords) {
 }
 
 TEST_F(Nnet2Decoder, MemoryStaysLevelOnALongStream) {
-    const auto heapInUse = [] {
-        return static_cast<int64_t>(mallinfo2().uordblks + mallinfo2().hblkhd + BulkBytesInUse());
-    };
     SampleDecoder sample(mGraph);
-    if (mallinfo2().uordblks + mallinfo2().hblkhd < mAudio.size() * sizeof(float)) {
+    if (!HeapIsCounted()) {
         GTEST_SKIP() << "a sanitizer has replaced the allocator";
     }
     int64_t settled = 0;
@@ -152,10 +147,10 @@ TEST_F(Nnet2Decoder, MemoryStaysLevelOnALongStream) {
             sample.decoder.GetBestPath(false, &sample.path, nullptr);
         }
         sample.decoder.ResetDecoding(200);
-        settled = round == 9 ? heapInUse() : settled;
+        settled = round == 9 ? BytesInUse() : settled;
     }
     // Four bytes more for each of these 11,000 frames would be seen.
-    EXPECT_LT(heapInUse() - settled, 32 * 1024);
+    EXPECT_LT(BytesInUse() - settled, 32 * 1024);
 }
 
 class Nnet3Decoder : public testing::Test {

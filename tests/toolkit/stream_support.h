@@ -1,5 +1,7 @@
 #pragma once
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -17,6 +19,8 @@
 #include "toolkit/hmm/transition_model.h"
 #include "toolkit/io/file_io.h"
 #include "toolkit/matrix/matrix.h"
+#include "toolkit/memory/bulk_memory.h"
+#include "toolkit/memory/reserved_array.h"
 #include "toolkit/search/lattice.h"
 
 // What the tests of the features and the search share.
@@ -25,6 +29,19 @@ namespace kaldi::Testing {
 using Rows = std::vector<std::vector<float>>;
 
 constexpr size_t kChunk = 3200;
+
+// What the C library's heap, the bulk memory and the reserved rooms hold.
+inline int64_t BytesInUse() {
+    const struct mallinfo2 heap = mallinfo2();
+    return static_cast<int64_t>(heap.uordblks + heap.hblkhd + BulkBytesInUse() + ReservedBytesInUse());
+}
+
+// False where a sanitizer has replaced the C library's heap, whose statistics then miss what is allocated.
+inline bool HeapIsCounted() {
+    const int64_t before = BytesInUse();
+    const std::vector<char> probe(1 << 20);
+    return BytesInUse() - before >= static_cast<int64_t>(probe.size());
+}
 
 inline std::vector<float> ReadAudio(const std::string& path) {
     const std::vector<int16_t> samples = DodazOreduz::Testing::ReadWav(path);

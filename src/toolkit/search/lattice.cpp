@@ -31,6 +31,12 @@ void Lattice::AddArc(StateId state, const LatticeArc& arc) {
     entry.arcsEnd = static_cast<uint32_t>(data.arcs.size());
 }
 
+void Lattice::Reserve(StateId numStates, size_t numArcs) {
+    Data& data = Edit();
+    data.states.reserve(numStates);
+    data.arcs.reserve(numArcs);
+}
+
 void Lattice::TruncatePath(size_t numArcs) {
     Data& data = Edit();
     data.start = 0;

@@ -85,6 +85,9 @@ public:
 
     void DeleteStates() { mData.reset(); }
 
+    // Room for this many, so that a path that grows frame by frame neither moves nor holds two copies of itself.
+    void Reserve(StateId numStates, size_t numArcs);
+
     // For a path that was built from state 0 onwards: keeps its first arcs, and no state is final afterwards.
     void TruncatePath(size_t numArcs);
 

@@ -12,6 +12,9 @@ namespace {
 // No token costs more. Tests against a cut-off are written so that NaN fails them too, whatever a damaged model scores.
 constexpr float kHighestCost = std::numeric_limits<float>::max();
 
+// Frames of a best path that a search of minutes reaches before it is reset.
+constexpr size_t kUsualPathLength = 32768;
+
 int32_t CountUpTo(const std::vector<float>& costs, float limit) {
     int32_t count = 0;
     for (const float cost : costs) {
@@ -60,6 +63,7 @@ LatticeFasterOnlineDecoder::LatticeFasterOnlineDecoder(const DecodingGraph& grap
         KALDI_ERROR("Bad search options: beam ", config.beam, ", lattice_beam ", config.lattice_beam, ", max_active ",
                     config.max_active, ", min_active ", config.min_active, ", prune_interval ", config.prune_interval);
     }
+    ForgetBestPath();
 }
 
 void LatticeFasterOnlineDecoder::CheckFits(const DecodableInterface& decodable) const {
@@ -79,7 +83,7 @@ void LatticeFasterOnlineDecoder::InitDecoding(int32_t baseFrame) {
     mPhase = Phase::kDecoding;
     mBaseFrame = baseFrame;
     mWarned = false;
-    mBestPathTokens.clear();
+    ForgetBestPath();
     // A frame that was cut short by an error has left its marks.
     std::fill(mTokenOfState.begin(), mTokenOfState.end(), kNoToken);
     std::fill(mQueued.begin(), mQueued.end(), false);
@@ -87,6 +91,23 @@ void LatticeFasterOnlineDecoder::InitDecoding(int32_t baseFrame) {
     mHistory.StartList();
     FindOrAddToken(mGraph.Start(), TokenStep());
     ProcessNonemitting(mConfig.beam);
+}
+
+// A path of the usual length grows in place; one that has grown longer goes back to the heap.
+void LatticeFasterOnlineDecoder::ForgetBestPath() {
+    mBestPathTokens.clear();
+    if (mTrace.capacity() > kUsualPathLength) {
+        mTrace = std::vector<TokenId>();
+    }
+    if (mBestPathTokens.capacity() < kUsualPathLength) {
+        mBestPathTokens.reserve(kUsualPathLength);
+        mBestPath.Reserve(kUsualPathLength + 1, kUsualPathLength);
+    } else if (mBestPathTokens.capacity() > kUsualPathLength) {
+        mBestPathTokens = std::vector<TokenId>();
+        mBestPathTokens.reserve(kUsualPathLength);
+        mBestPath = Lattice();
+        mBestPath.Reserve(kUsualPathLength + 1, kUsualPathLength);
+    }
 }
 
 void LatticeFasterOnlineDecoder::AdvanceDecoding(DecodableInterface* decodable, int32_t maxFrames) {
@@ -285,7 +306,7 @@ void LatticeFasterOnlineDecoder::ResetDecoding(int32_t keptFrames) {
     }
     if (const int32_t dropped = NumFramesDecoded() - keptFrames; dropped > 0) {
         mHistory.RestActiveTokens(dropped);
-        mBestPathTokens.clear();
+        ForgetBestPath();
         mBaseFrame += dropped;
     }
 }

@@ -101,6 +101,7 @@ private:
     void ForEachEpsilonStep(TokenId from, float cutoff, const Visitor& visit) const;
     bool FindOrAddToken(StateId state, TokenStep step);
     void AfterPruning(TokenHistory::PruneResult result);
+    void ForgetBestPath();
 
     // lattice_faster_online_decoder_results.cpp
     void RequireResults(const char* operation, bool useFinalProbs) const;

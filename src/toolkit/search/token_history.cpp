@@ -6,11 +6,15 @@
 namespace kaldi {
 
 TokenHistory::TokenHistory(bool keepLinks, float latticeBeam) : mKeepLinks(keepLinks), mLatticeBeam(latticeBeam) {
-    // Growing to this size step by step would touch twice the memory, at every start of a recognition.
+    // What a search usually holds: the tokens between two prunings and minutes of best paths, and 40 s of lists.
+    // Growing to this size step by step would touch twice the memory, at every start of a recognition. A longer search
+    // grows on in place.
     constexpr size_t kUsualTokens = 32768;
+    constexpr size_t kUsualLists = 4096;
     mTokens.reserve(kUsualTokens);
     mExtraCosts.reserve(kUsualTokens);
     mNewIds.reserve(kUsualTokens);
+    mLists.reserve(kUsualLists);
 }
 
 void TokenHistory::ClearActiveTokens() {
@@ -18,6 +22,7 @@ void TokenHistory::ClearActiveTokens() {
     mTokens.clear();
     mLinks.clear();
     mExtraCosts.clear();
+    mNewIds.clear();
     mNumPrunedLists = 0;
 }
 
@@ -27,7 +32,7 @@ void TokenHistory::StartList() {
 
 std::vector<TokenLink> TokenHistory::Links() const {
     if (mKeepLinks) {
-        return mLinks;
+        return {mLinks.begin(), mLinks.end()};
     }
     std::vector<TokenLink> links;
     for (TokenId token = 0; token < NumTokens(); ++token) {
@@ -132,11 +137,17 @@ void TokenHistory::RestActiveTokens(int32_t count) {
     mExtraCosts.resize(mTokens.size(), 0.0f);
     std::fill(mExtraCosts.begin() + 1, mExtraCosts.begin() + End(count), kInfiniteCost);
     Compact(0);
-    mLists.erase(mLists.begin() + 1, mLists.begin() + 1 + count);
+    std::copy(mLists.begin() + 1 + count, mLists.end(), mLists.begin() + 1);
+    mLists.resize(mLists.size() - count);
     mNumPrunedLists = std::max(mNumPrunedLists - count, 0);
     for (TokenId token = Begin(1); token < End(1); ++token) {
         mTokens[token].best.from = kNoToken;
     }
+    mLists.shrink_to_fit();
+    mLinks.shrink_to_fit();
+    mTokens.shrink_to_fit();
+    mExtraCosts.shrink_to_fit();
+    mNewIds.clear();
 }
 
 // Removes the tokens with an infinite extra cost, and the links that have one or that leave such a token.

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "toolkit/memory/bulk_memory.h"
+#include "toolkit/memory/reserved_array.h"
 #include "toolkit/search/lattice.h"
 
 namespace kaldi {
@@ -34,7 +34,8 @@ struct TokenLink {
 // What a search remembers. List 0 holds the tokens before the first frame, list t those after t frames.
 //
 // All lists lie in one array, oldest first, so adding a token allocates nothing. Pruning closes the gaps, and goes back
-// only as far as it changes anything.
+// only as far as it changes anything. A search that runs for minutes without a reset keeps a token for each frame or
+// so: the arrays grow in place, and give their pages back when the history is cleared or rested.
 class TokenHistory {
 public:
     // With `keepLinks` the search records all ways into a token, and those within `latticeBeam` of a best path stay.
@@ -93,17 +94,17 @@ private:
 
     bool mKeepLinks;
     float mLatticeBeam;
-    std::vector<List> mLists;
-    BulkVector<Token> mTokens;
-    std::vector<TokenLink> mLinks;  // by the list that they enter
+    ReservedArray<List> mLists;
+    ReservedArray<Token> mTokens;
+    ReservedArray<TokenLink> mLinks;  // by the list that they enter
 
     // For each token, how much worse the best path through it is than the best one to the same newest token.
     // Infinite marks it for removal.
-    BulkVector<float> mExtraCosts;
+    ReservedArray<float> mExtraCosts;
     int32_t mNumPrunedLists = 0;
 
     std::vector<float> mOldExtraCosts;
-    BulkVector<TokenId> mNewIds;
+    ReservedArray<TokenId> mNewIds;
 };
 
 }  // namespace kaldi
