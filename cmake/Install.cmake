@@ -2,8 +2,11 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-# The run path keeps the serial OpenBLAS in use when the system prefers a threaded one.
-set_target_properties(dodaz_asr PROPERTIES INSTALL_RPATH_USE_LINK_PATH ON)
+# The run path keeps the serial OpenBLAS in use when the system prefers a threaded one. A cross build's library
+# folders are the build machine's, which the target does not have.
+if(NOT CMAKE_CROSSCOMPILING)
+    set_target_properties(dodaz_asr PROPERTIES INSTALL_RPATH_USE_LINK_PATH ON)
+endif()
 install(TARGETS dodaz_asr EXPORT dodaz_asr INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(DIRECTORY include/dodaz_asr TYPE INCLUDE)
 
