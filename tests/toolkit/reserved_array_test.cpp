@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <numeric>
+
+#include "toolkit/memory/bulk_memory.h"
 
 namespace kaldi {
 namespace {
@@ -99,12 +103,96 @@ TEST(ReservedArray, MovesToALargerRoomWhenItsOwnIsFull) {
     EXPECT_TRUE(array.empty());
 }
 
+TEST(ReservedArray, AValueOfItsOwnSurvivesTheMoveThatAddingItCauses) {
+    // Full rooms of 64 KiB, so that the next record moves the array and unmaps what it left.
+    ReservedArray<int> pushed(64 << 10);
+    Append(&pushed, (64 << 10) / sizeof(int));
+    pushed.push_back(pushed[7]);
+    EXPECT_EQ(pushed.back(), 7);
+
+    ReservedArray<int> resized(64 << 10);
+    Append(&resized, (64 << 10) / sizeof(int));
+    const size_t size = resized.size();
+    resized.resize(2 * size, resized[5]);
+    EXPECT_EQ(resized[size], 5);
+    EXPECT_EQ(resized.back(), 5);
+}
+
+TEST(ReservedArray, SizesBeyondTheAddressSpaceThrowAndLeaveTheArrayAsItWas) {
+    ReservedArray<int> array;
+    array.reserve(100);
+    Append(&array, 50);
+    for (const size_t count : {size_t{1} << 62, SIZE_MAX / 2 + 1, SIZE_MAX}) {
+        EXPECT_THROW(array.reserve(count), std::bad_alloc) << count;
+        EXPECT_THROW(array.resize(count), std::bad_alloc) << count;
+    }
+    EXPECT_EQ(array.size(), 50u);
+    EXPECT_TRUE(HoldsItsIndices(array));
+    Append(&array, 100);
+    EXPECT_TRUE(HoldsItsIndices(array));
+}
+
+// The soft limit on address space, lowered for a while to a little more than is mapped now.
+class AddressSpaceLimit {
+public:
+    explicit AddressSpaceLimit(size_t spare) {
+        getrlimit(RLIMIT_AS, &mOld);
+        unsigned long pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%lu", &pages) != 1) {
+                pages = 0;
+            }
+            std::fclose(statm);
+        }
+        rlimit lowered = mOld;
+        lowered.rlim_cur = static_cast<rlim_t>(pages) * getpagesize() + spare;
+        mSet = pages != 0 && lowered.rlim_cur < mOld.rlim_cur && setrlimit(RLIMIT_AS, &lowered) == 0;
+    }
+    ~AddressSpaceLimit() {
+        if (mSet) {
+            setrlimit(RLIMIT_AS, &mOld);
+        }
+    }
+    bool Set() const { return mSet; }
+
+private:
+    rlimit mOld{};
+    bool mSet = false;
+};
+
+TEST(ReservedArray, ACopyThatCannotMapItsRoomFreesItsBlock) {
+    ReservedArray<int> array(size_t{256} << 20);
+    array.reserve(10000);  // a block of the bulk memory
+    Append(&array, 20000);
+    const size_t bulkBefore = BulkBytesInUse();
+    const size_t roomsBefore = ReservedBytesInUse();
+    {
+        const AddressSpaceLimit limit(size_t{32} << 20);
+        ASSERT_TRUE(limit.Set());
+        EXPECT_THROW(ReservedArray<int>{array}, std::bad_alloc);
+    }
+    EXPECT_EQ(BulkBytesInUse(), bulkBefore);
+    EXPECT_EQ(ReservedBytesInUse(), roomsBefore);
+    const ReservedArray<int> copy = array;
+    EXPECT_TRUE(HoldsItsIndices(copy));
+}
+
 #if defined(ASR_RESERVED_ARRAY_CHECKED)
 TEST(ReservedArrayDeathTest, TheSanitizerReportsAReadPastTheRecords) {
     ReservedArray<int> array;
     array.reserve(80);
     Append(&array, 100);
     array.resize(50);
+    const int* const past = array.data() + 60;
+    EXPECT_DEATH(static_cast<void>(*static_cast<const volatile int*>(past)), "use-after-poison");
+}
+
+TEST(ReservedArrayDeathTest, AGrowthThatFailsKeepsTheRecordsAfterTheLastOutOfBounds) {
+    ReservedArray<int> array(size_t{1} << 62);  // a room that cannot be mapped
+    array.reserve(80);
+    Append(&array, 50);
+    EXPECT_THROW(array.resize(100), std::bad_alloc);
+    EXPECT_EQ(array.size(), 50u);
     const int* const past = array.data() + 60;
     EXPECT_DEATH(static_cast<void>(*static_cast<const volatile int*>(past)), "use-after-poison");
 }

@@ -72,13 +72,15 @@ private:
 template <typename T>
 class ReservedArray {
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+    static_assert(alignof(T) <= alignof(std::max_align_t), "the block is aligned as by operator new");
 
 public:
     // Address room only: 1 GiB on 64-bit processors, where address space is plentiful, and 64 MiB on others.
     static constexpr size_t kDefaultRoomBytes = sizeof(void*) >= 8 ? size_t{1} << 30 : size_t{64} << 20;
 
     explicit ReservedArray(size_t roomBytes = kDefaultRoomBytes) : mRoomBytes(roomBytes) {}
-    ReservedArray(const ReservedArray& other) : mRoomBytes(other.mRoomBytes) {
+    // Delegates, so that a copy that fails half-way frees what it took.
+    ReservedArray(const ReservedArray& other) : ReservedArray(other.mRoomBytes) {
         reserve(other.mReserved);
         resize(other.mSize);
         std::copy(other.begin(), other.end(), begin());
@@ -125,15 +127,20 @@ public:
         return *new (mItems + mSize++) T();
     }
 
-    void push_back(const T& item) { emplace_back() = item; }
+    // The item may be one of ours, which growing would move.
+    void push_back(const T& item) {
+        const T copy = item;
+        emplace_back() = copy;
+    }
 
     void resize(size_t count, const T& value = T()) {
+        const T fill = value;  // as for push_back
         if (count > mCapacity) {
             Grow(count);
         }
         if (count > mSize) {
             MarkUsed(mSize, count);
-            std::fill(mItems + mSize, mItems + count, value);
+            std::fill(mItems + mSize, mItems + count, fill);
         } else {
             MarkUnused(count, mSize);
         }
@@ -145,6 +152,7 @@ public:
         if (count <= mReserved) {
             return;
         }
+        CheckCount(count);
         T* const block = static_cast<T*>(AllocateBulk(count * sizeof(T)));
         Reveal();
         if (!InRoom()) {
@@ -185,20 +193,26 @@ public:
 private:
     bool InRoom() const { return mRoom.Begin() != nullptr; }
 
-    void Grow(size_t count) {
+    static void CheckCount(size_t count) {
         if (count > PTRDIFF_MAX / sizeof(T)) {
             throw std::bad_alloc();
         }
-        Reveal();
+    }
+
+    // What may fail comes first: an array that stays where it is stays checked as before.
+    void Grow(size_t count) {
+        CheckCount(count);
         if (count * sizeof(T) > mRoom.Bytes()) {
             AddressRoom room(std::max({mRoomBytes, 2 * mRoom.Bytes(), count * sizeof(T)}));
             room.MakeUsable(count * sizeof(T));
+            Reveal();
             if (mSize > 0) {
                 std::memcpy(room.Begin(), mItems, mSize * sizeof(T));
             }
             mRoom = std::move(room);
         } else {
             mRoom.MakeUsable(count * sizeof(T));
+            Reveal();
         }
         mItems = reinterpret_cast<T*>(mRoom.Begin());
         mCapacity = mRoom.UsableBytes() / sizeof(T);
