@@ -67,16 +67,16 @@ private:
 // An array of plain records (trivially copyable) for a search that may run for minutes. The reserved part lies in a
 // block of the bulk memory, which a short search never leaves. Past it, the records move once into address room of
 // their own, where they grow in place a page at a time; once they fit in the block again, shrink_to_fit moves them
-// back and gives the room up. The room is large enough for any search; past it, the records move to one twice as
-// large. For one thread.
+// back and gives the room up. The room holds hours of a search without a reset; past it, the records move to one twice
+// as large. For one thread.
 template <typename T>
 class ReservedArray {
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
     static_assert(alignof(T) <= alignof(std::max_align_t), "the block is aligned as by operator new");
 
 public:
-    // Address room only: 1 GiB on 64-bit processors, where address space is plentiful, and 64 MiB on others.
-    static constexpr size_t kDefaultRoomBytes = sizeof(void*) >= 8 ? size_t{1} << 30 : size_t{64} << 20;
+    // Address room only, but a host may limit its address space, and several engines may each hold a few rooms.
+    static constexpr size_t kDefaultRoomBytes = size_t{16} << 20;
 
     explicit ReservedArray(size_t roomBytes = kDefaultRoomBytes) : mRoomBytes(roomBytes) {}
     // Delegates, so that a copy that fails half-way frees what it took.
