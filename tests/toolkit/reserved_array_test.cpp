@@ -155,6 +155,16 @@ public:
     }
     bool Set() const { return mSet; }
 
+    // Whether a mapping past the limit fails. An emulator that maps its guest's memory itself may not apply it.
+    bool Binds(size_t bytes) const {
+        void* probe = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (probe == MAP_FAILED) {
+            return true;
+        }
+        munmap(probe, bytes);
+        return false;
+    }
+
 private:
     rlimit mOld{};
     bool mSet = false;
@@ -169,6 +179,9 @@ TEST(ReservedArray, ACopyThatCannotMapItsRoomFreesItsBlock) {
     {
         const AddressSpaceLimit limit(size_t{32} << 20);
         ASSERT_TRUE(limit.Set());
+        if (!limit.Binds(size_t{256} << 20)) {
+            GTEST_SKIP() << "the limit on address space does not bind here";
+        }
         EXPECT_THROW(ReservedArray<int>{array}, std::bad_alloc);
     }
     EXPECT_EQ(BulkBytesInUse(), bulkBefore);
