@@ -37,13 +37,17 @@ void Append(ReservedArray<int>* array, size_t count) {
 
 TEST(ReservedArray, PastItsReservedPartGrowsInPlaceAndCostsOnlyWhatItHolds) {
     ReservedArray<int> array;
-    array.reserve(10000);
-    Append(&array, 10000);
+    array.reserve(1 << 16);
+    Append(&array, 1 << 16);
     const int* const block = array.data();
     const size_t before = ReservedBytesInUse();
     Append(&array, 3 << 20);  // 12 MiB
     EXPECT_NE(array.data(), block);
     EXPECT_TRUE(HoldsItsIndices(array));
+#if !defined(ASR_RESERVED_ARRAY_CHECKED)
+    // The records are not held twice: the block in the bulk memory gave its pages back.
+    EXPECT_FALSE(IsResident(block + (1 << 15)));
+#endif
     const int* const room = array.data();
     Append(&array, 1000);
     EXPECT_EQ(array.data(), room);

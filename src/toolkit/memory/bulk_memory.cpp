@@ -1,6 +1,7 @@
 #include "toolkit/memory/bulk_memory.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <list>
@@ -144,6 +145,18 @@ void FreeBulk(void* block, size_t bytes) noexcept {
     Pool& pool = ThePool();
     const std::lock_guard lock(pool.mutex);
     pool.slabs.remove_if([block](Slab& slab) { return slab.GiveBack(block) && slab.Empty(); });
+}
+
+void ReleaseBulkPages(void* block, size_t bytes) noexcept {
+    if (!BelongsInSlab(bytes)) {
+        return;  // on the heap, whose pages may hold other blocks
+    }
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = RoundUp(reinterpret_cast<uintptr_t>(block), page);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) / page * page;
+    if (begin < end) {
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+    }
 }
 
 size_t BulkBytesInUse() {

@@ -14,6 +14,10 @@ namespace kaldi {
 void* AllocateBulk(size_t bytes);  // throws std::bad_alloc
 void FreeBulk(void* block, size_t bytes) noexcept;
 
+// The whole pages within a block go back to the system while the block stays allocated. Until they are written again
+// they read as zeros and take no memory.
+void ReleaseBulkPages(void* block, size_t bytes) noexcept;
+
 // Of all blocks in slabs, which the C library's heap statistics do not count.
 size_t BulkBytesInUse();
 
