@@ -27,7 +27,7 @@ void TokenHistory::ClearActiveTokens() {
 }
 
 void TokenHistory::StartList() {
-    mLists.push_back({NumTokens(), mLinks.size()});
+    mLists.push_back({NumTokens(), static_cast<uint32_t>(mLinks.size())});
 }
 
 std::vector<TokenLink> TokenHistory::Links() const {
@@ -163,7 +163,7 @@ void TokenHistory::Compact(int32_t firstList) {
     size_t numLinks = LinksBegin(firstList);
     numTokens = first;
     for (int32_t list = firstList; list < NumLists(); ++list) {
-        const List moved = {numTokens, numLinks};
+        const List moved = {numTokens, static_cast<uint32_t>(numLinks)};
         for (size_t i = LinksBegin(list), end = LinksBegin(list + 1); i < end; ++i) {
             TokenLink link = mLinks[i];
             if (ExtraCost(link) != kInfiniteCost && newId(link.step.from) != kNoToken) {

@@ -78,9 +78,11 @@ public:
     void RestActiveTokens(int32_t count);
 
 private:
+    // One for every frame of a search: two numbers of 32 bits. A search holds far fewer links than that counts, as it
+    // does tokens.
     struct List {
         TokenId firstToken;
-        size_t firstLink;
+        uint32_t firstLink;
     };
 
     size_t LinksBegin(int32_t list) const { return list < NumLists() ? mLists[list].firstLink : mLinks.size(); }
