@@ -54,7 +54,7 @@ void TdnnDecoder::InitTdnnParams() {
     mResult.clear();
     mChunkFill = 0;
     mChunkCount = 0;
-    mRecentSamples.clear();
+    mRecentSamples.KeepLatest(0);
     mBufIndex = 0;
     mSilenceCount = 0;
     mNoWordCount = 0;

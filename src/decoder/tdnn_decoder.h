@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "decoder/recent_audio.h"
 #include "decoder/threaded_decoder.h"
+#include "toolkit/feat/feature_options.h"
 #include "toolkit/search/lattice.h"
 
 namespace kaldi {
@@ -120,8 +122,10 @@ private:
     Nnet2Components mComponents;
     KaldiDecoder mKaldiDecoder;
     uint64_t mFedSamples = 0;  // Given to the present feature pipeline.
+    // Longer than any phrase, so that one spoken across a rebuild is heard whole by the new decoder.
+    static constexpr size_t kSamplesHeardAgain = 3 * kaldi::kSampleRate;
     // The latest samples decoded, for a rebuilt decoder to hear again; a reset leaves only the last few.
-    std::vector<float> mRecentSamples;
+    RecentAudio mRecentSamples{kSamplesHeardAgain};
     kaldi::Lattice mLattice;
     kaldi::Lattice mSecondLattice;
     std::string mResult;  // Of the latest chunk.

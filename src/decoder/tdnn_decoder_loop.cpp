@@ -24,8 +24,6 @@ constexpr int64_t kBytesPerCharacter = 3;  // Chinese, in UTF-8.
 // What bounds the state of a long run.
 constexpr uint32_t kChunksPerRebuild = 1500;
 constexpr int kFramesKeptAtReset = 200;
-// Longer than any phrase, so that one spoken across a rebuild is heard whole by the new decoder.
-constexpr size_t kSamplesHeardAgain = 3 * kaldi::kSampleRate;
 // A reset follows a word or a pause, so little before it can belong to a phrase still to come: the search may have
 // begun on one a little before its path shows it. The end of a word that has been found is too short to be found again.
 constexpr size_t kSamplesKeptAtReset = kaldi::kSampleRate / 2;
@@ -219,25 +217,25 @@ void TdnnDecoder::DecodeOneChunk(bool inputFinished) {
     mKaldiDecoder->AdvanceDecoding();
     mFedSamples += mChunkFill;
 
-    mRecentSamples.insert(mRecentSamples.end(), mChunkBuffer.get(), mChunkBuffer.get() + mChunkFill);
-    // Cut only once it holds twice what a rebuild hears, so that most chunks move nothing.
-    if (mRecentSamples.size() > 2 * kSamplesHeardAgain) {
-        mRecentSamples.erase(mRecentSamples.begin(), mRecentSamples.end() - kSamplesHeardAgain);
-    }
+    mRecentSamples.Append(mChunkBuffer.get(), mChunkFill);
     mChunkFill = 0;
 }
 
 // A fresh decoder would miss the start of a phrase that the old one has begun on, so it hears the latest seconds again,
-// but little from before the last reset: a word found there would be found twice.
+// but little from before the last reset: a word found there would be found twice. Its network scores them a chunk's
+// frames at a time, so as to need no more memory than a chunk does.
 void TdnnDecoder::RebuildDecoder() {
-    if (!CreateDecoder() || mRecentSamples.empty()) {
+    if (!CreateDecoder() || mRecentSamples.Size() == 0) {
         return;
     }
-    const size_t heard = std::min(mRecentSamples.size(), kSamplesHeardAgain);
-    mComponents.featurePipeline->AcceptWaveform(kaldi::kSampleRate,
-                                                mRecentSamples.data() + mRecentSamples.size() - heard, heard);
+    std::vector<float> heard(mRecentSamples.Size());
+    mRecentSamples.CopyOut(0, heard.size(), heard.data());
+    constexpr uint32_t kSamplesPerFrame = kaldi::kSampleRate / 1000 * kaldi::kFrameShiftMs;
+    mKaldiDecoder->LimitNnetBatches(static_cast<int32_t>(std::max(mChunkSamples / kSamplesPerFrame, 1u)));
+    mComponents.featurePipeline->AcceptWaveform(kaldi::kSampleRate, heard.data(), heard.size());
     mKaldiDecoder->AdvanceDecoding();
-    mFedSamples += heard;
+    mKaldiDecoder->LimitNnetBatches(0);
+    mFedSamples += heard.size();
 }
 
 void TdnnDecoder::PostDecode() {
@@ -259,9 +257,7 @@ void TdnnDecoder::ResetDecoder() {
     }
     mLattice.DeleteStates();
     mSecondLattice.DeleteStates();
-    if (mRecentSamples.size() > kSamplesKeptAtReset) {
-        mRecentSamples.erase(mRecentSamples.begin(), mRecentSamples.end() - kSamplesKeptAtReset);
-    }
+    mRecentSamples.KeepLatest(kSamplesKeptAtReset);
 }
 
 }  // namespace DodazOreduz::Speech::Asr

@@ -245,11 +245,23 @@ TEST_F(TdnnDecoderTest, TheSearchIsRebuiltEvery1500Chunks) {
     mParams->chunk_length_ms_ = 40;
     Init(401, 1520);
     mDecoder.EnableDBNorm(23197);  // It leaves the samples as they are, but no lag is counted.
+    // The searches built from here on get a network that only notes the frames of each batch.
+    std::vector<int> batches;
+    auto& options = static_cast<TdnnNnet2DecoderParams&>(*mDecoder.mDecoderParams).mDecodingConfig.decodable_opts;
+    options.use_ext_compute = true;
+    options.ext_compute_func = [&batches](auto&, auto&, int rows) {
+        batches.push_back(rows);
+        return false;
+    };
     Decode(mDecoder, Voice(1520));
     const std::vector<int> fed = OfEachStep(&PostProcessInfo::fedFrames);
     EXPECT_EQ(*std::max_element(fed.begin(), fed.end()), 1500 * 4);
     // The new search hears the last 3 s again, so as not to miss a word that the old one had begun on.
     EXPECT_EQ(fed.back(), (3000 / 40 + 19) * 4);
+    // Its network scores them a chunk's frames at a time, and so never needs room for more frames at once. The last
+    // batch comes with the end of the input.
+    ASSERT_THAT(batches, SizeIs(testing::Gt(1)));
+    EXPECT_LE(*std::max_element(batches.begin(), batches.end() - 1), 40 / kaldi::kFrameShiftMs);
 }
 
 TEST_F(TdnnDecoderTest, AFailedRebuildLeavesTheRunningSearchInPlace) {

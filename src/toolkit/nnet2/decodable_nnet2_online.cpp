@@ -60,7 +60,9 @@ void DecodableNnet2Online::ComputeForFrame(int32 firstFrame) {
     if (firstFrame < 0 || firstFrame >= ready) {
         KALDI_ERROR("Frame ", firstFrame, " is asked for while ", ready, " are ready");
     }
-    const int32 frames = std::min(ready - firstFrame, mOptions.max_nnet_batch_size);
+    const int32 most =
+        mBatchLimit > 0 ? std::min(mBatchLimit, mOptions.max_nnet_batch_size) : mOptions.max_nnet_batch_size;
+    const int32 frames = std::min(ready - firstFrame, most);
     const int32 begin = mOptions.pad_input ? firstFrame - mLeftContext : firstFrame;
     // The context is fetched afresh for every batch, as its pitch may have been revised.
     GetPaddedFrames(&mFeatures, begin, mLeftContext + frames + mRightContext, &mInput);

@@ -39,6 +39,10 @@ public:
     int32 NumFramesReady() const override;
     int32 NumIndices() const override { return mTransitions.NumTransitionIds(); }
 
+    // Until it is called again with 0, no batch has more than `frames` output frames, nor more than
+    // max_nnet_batch_size.
+    void LimitBatches(int32 frames) { mBatchLimit = frames; }
+
 private:
     void ComputeForFrame(int32 firstFrame);
     void ComputeExternally(int32 rows);
@@ -58,6 +62,7 @@ private:
     int32 mFirstFrame = -1;
     int32 mEndFrame = -1;
     int mRateShift = 0;
+    int32 mBatchLimit = 0;
 };
 
 }  // namespace kaldi::nnet2

@@ -27,6 +27,11 @@ public:
     // Decodes every frame that the features allow.
     virtual void AdvanceDecoding() = 0;
 
+    // Until it is called again with 0, the network scores at most `frames` frames at once, so that catching up on
+    // seconds of features needs no more working memory than a chunk does. A network that does not score in batches
+    // of the stream's frames ignores it.
+    virtual void LimitNnetBatches(int32_t /*frames*/) {}
+
     // Starts a new search at the next frame of the stream.
     virtual void ResetDecoding() = 0;
 

@@ -21,4 +21,8 @@ SingleUtteranceNnet2DecoderExt::SingleUtteranceNnet2DecoderExt(const OnlineNnet2
     }
 }
 
+void SingleUtteranceNnet2DecoderExt::LimitNnetBatches(int32_t frames) {
+    static_cast<nnet2::DecodableNnet2Online&>(*mDecodable).LimitBatches(frames);
+}
+
 }  // namespace kaldi

@@ -19,6 +19,8 @@ public:
                                    const OnlineNnet2DecodingConfig& secondConfig, const TransitionModel& transitions,
                                    const nnet2::AmNnet& model, const DecodingGraph& graph,
                                    const DecodingGraph* secondGraph, OnlineNnet2FeaturePipeline* features);
+
+    void LimitNnetBatches(int32_t frames) override;
 };
 
 }  // namespace kaldi
