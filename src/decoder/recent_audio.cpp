@@ -15,7 +15,7 @@ void RecentAudio::Append(const float* samples, size_t count) {
         count = capacity;
     }
     for (size_t i = 0; i < count; ++i) {
-        mSamples[mEnd] = static_cast<int16_t>(samples[i]);
+        mSamples[mEnd] = static_cast<int16_t>(std::clamp(samples[i], float{INT16_MIN}, float{INT16_MAX}));
         mEnd = mEnd + 1 == capacity ? 0 : mEnd + 1;
     }
     mSize = std::min(mSize + count, capacity);

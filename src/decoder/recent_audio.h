@@ -22,6 +22,7 @@ public:
     void Append(const float* samples, size_t count);
     // Forgets all but the latest `count` samples.
     void KeepLatest(size_t count);
+    void Clear() { KeepLatest(0); }
 
     // Copies up to `count` samples, the first of which lies `first` samples after the oldest held. Returns how many
     // it copied.

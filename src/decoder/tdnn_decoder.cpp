@@ -54,7 +54,7 @@ void TdnnDecoder::InitTdnnParams() {
     mResult.clear();
     mChunkFill = 0;
     mChunkCount = 0;
-    mRecentSamples.KeepLatest(0);
+    mRecentSamples.Clear();
     mBufIndex = 0;
     mSilenceCount = 0;
     mNoWordCount = 0;

@@ -262,6 +262,7 @@ TEST_F(TdnnDecoderTest, TheSearchIsRebuiltEvery1500Chunks) {
     // batch comes with the end of the input.
     ASSERT_THAT(batches, SizeIs(testing::Gt(1)));
     EXPECT_LE(*std::max_element(batches.begin(), batches.end() - 1), 40 / kaldi::kFrameShiftMs);
+    EXPECT_GT(batches.back(), 40 / kaldi::kFrameShiftMs);  // the limit has gone with the replay
 }
 
 TEST_F(TdnnDecoderTest, AFailedRebuildLeavesTheRunningSearchInPlace) {

@@ -5,8 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <fstream>
 #include <future>
 #include <random>
+#include <string>
 
 namespace kaldi {
 namespace {
@@ -50,6 +54,48 @@ TEST(BulkMemory, GapsAreFilledAndASlabGoesBackWithItsLastBlock) {
     const void* gap = first.data();
     first = BulkVector<char>();
     EXPECT_EQ(BulkVector<char>(100000).data(), gap);
+}
+
+bool IsResident(uintptr_t address) {
+    unsigned char resident = 0;
+    return mincore(reinterpret_cast<void*>(address - address % getpagesize()), 1, &resident) == 0 &&
+           (resident & 1) != 0;
+}
+
+// The advice flags of the mapping that holds the address, as /proc/self/smaps gives them.
+std::string AdviceAt(uintptr_t address) {
+    std::ifstream maps("/proc/self/smaps");
+    bool inside = false;
+    for (std::string line; std::getline(maps, line);) {
+        uintptr_t begin = 0;
+        uintptr_t end = 0;
+        if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " ", &begin, &end) == 2) {
+            inside = begin <= address && address < end;
+        } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+            return line;
+        }
+    }
+    return {};
+}
+
+TEST(BulkMemory, ReleasedPagesStayAwayUntilTheyAreWrittenAgain) {
+    constexpr size_t kBytes = size_t{1} << 20;
+    BulkVector<char> block(kBytes, 'x');
+    if (BulkBytesInUse() < kBytes) {
+        GTEST_SKIP() << "the address sanitizer keeps the blocks on its heap";
+    }
+    const auto middle = reinterpret_cast<uintptr_t>(block.data()) + kBytes / 2;
+    ASSERT_TRUE(IsResident(middle));
+    const bool huge = AdviceAt(middle).find(" hg") != std::string::npos;
+    ReleaseBulkPages(block.data(), kBytes);
+    EXPECT_FALSE(IsResident(middle));
+    EXPECT_TRUE(std::all_of(block.begin() + 8192, block.end() - 8192, [](char c) { return c == 0; }));
+    // Where huge pages are asked for, the released range is no longer among them, or the kernel would fill it again.
+    if (huge) {
+        EXPECT_NE(AdviceAt(middle).find(" nh"), std::string::npos) << AdviceAt(middle);
+    }
+    block.back() = 'y';
+    EXPECT_EQ(block.back(), 'y');
 }
 
 TEST(BulkMemory, ImpossibleSizeThrows) {

@@ -155,6 +155,8 @@ void ReleaseBulkPages(void* block, size_t bytes) noexcept {
     const uintptr_t begin = RoundUp(reinterpret_cast<uintptr_t>(block), page);
     const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) / page * page;
     if (begin < end) {
+        // The kernel would otherwise merge the range into a huge page again, with every page of it.
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_NOHUGEPAGE);
         madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
     }
 }

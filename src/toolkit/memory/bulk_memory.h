@@ -14,8 +14,9 @@ namespace kaldi {
 void* AllocateBulk(size_t bytes);  // throws std::bad_alloc
 void FreeBulk(void* block, size_t bytes) noexcept;
 
-// The whole pages within a block go back to the system while the block stays allocated. Until they are written again
-// they read as zeros and take no memory.
+// The whole pages within a block of a slab go back to the system while the block stays allocated: until they are
+// written again they read as zeros and take no memory, and they no longer lie in a huge page, which would bring them
+// back. A block on the heap keeps its pages.
 void ReleaseBulkPages(void* block, size_t bytes) noexcept;
 
 // Of all blocks in slabs, which the C library's heap statistics do not count.

@@ -66,9 +66,10 @@ private:
 
 // An array of plain records (trivially copyable) for a search that may run for minutes. The reserved part lies in a
 // block of the bulk memory, which a short search never leaves. Past it, the records move once into address room of
-// their own, where they grow in place a page at a time, and the block's pages go back to the system, so that the
-// records are never held twice; once they fit in the block again, shrink_to_fit moves them back and gives the room up.
-// The room holds hours of a search without a reset; past it, the records move to one twice as large. For one thread.
+// their own, where they grow in place a page at a time, and the block's whole pages go back to the system, so that
+// the records are not held twice; once they fit in the block again, shrink_to_fit moves them back and gives the room
+// up. The room holds hours of a search without a reset; past it, the records move to one twice as large. For one
+// thread.
 template <typename T>
 class ReservedArray {
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);

@@ -78,8 +78,7 @@ public:
     void RestActiveTokens(int32_t count);
 
 private:
-    // One for every frame of a search: two numbers of 32 bits. A search holds far fewer links than that counts, as it
-    // does tokens.
+    // One for every frame of a search. Links are counted in 32 bits, as tokens are; a search holds far fewer.
     struct List {
         TokenId firstToken;
         uint32_t firstLink;
