@@ -151,13 +151,16 @@ void ReleaseBulkPages(void* block, size_t bytes) noexcept {
     if (!BelongsInSlab(bytes)) {
         return;  // on the heap, whose pages may hold other blocks
     }
-    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    const uintptr_t begin = RoundUp(reinterpret_cast<uintptr_t>(block), page);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) / page * page;
-    if (begin < end) {
+    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const auto address = reinterpret_cast<uintptr_t>(block);
+    const size_t head = RoundUp(address, page) - address;  // before the first whole page
+    const size_t tail = (address + bytes) % page;          // after the last
+    if (head + tail < bytes) {
+        char* const begin = static_cast<char*>(block) + head;
+        const size_t length = bytes - head - tail;
         // The kernel would otherwise merge the range into a huge page again, with every page of it.
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_NOHUGEPAGE);
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+        madvise(begin, length, MADV_NOHUGEPAGE);
+        madvise(begin, length, MADV_DONTNEED);
     }
 }
 
