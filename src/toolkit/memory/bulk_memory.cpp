@@ -1,7 +1,6 @@
 #include "toolkit/memory/bulk_memory.h"
 
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <list>
@@ -9,6 +8,8 @@
 #include <memory>
 #include <mutex>
 #include <new>
+
+#include "toolkit/memory/pages.h"
 
 namespace kaldi {
 namespace {
@@ -28,10 +29,6 @@ constexpr bool kUseSlabs = true;
 
 bool BelongsInSlab(size_t bytes) {
     return kUseSlabs && bytes >= kLeastBlock;
-}
-
-size_t RoundUp(size_t bytes, size_t unit) {
-    return (bytes + unit - 1) / unit * unit;
 }
 
 class Slab {
@@ -151,7 +148,7 @@ void ReleaseBulkPages(void* block, size_t bytes) noexcept {
     if (!BelongsInSlab(bytes)) {
         return;  // on the heap, whose pages may hold other blocks
     }
-    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t page = PageSize();
     const auto address = reinterpret_cast<uintptr_t>(block);
     const size_t head = RoundUp(address, page) - address;  // before the first whole page
     const size_t tail = (address + bytes) % page;          // after the last

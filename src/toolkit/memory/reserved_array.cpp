@@ -1,23 +1,15 @@
 #include "toolkit/memory/reserved_array.h"
 
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <utility>
 
+#include "toolkit/memory/pages.h"
+
 namespace kaldi {
 namespace {
-
-size_t RoundUp(size_t bytes, size_t unit) {
-    return (bytes + unit - 1) / unit * unit;
-}
-
-size_t PageSize() {
-    static const size_t size = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    return size;
-}
 
 // Pages become usable 64 KiB at a time, so that a growing array seldom asks the kernel.
 size_t UsableStep() {
