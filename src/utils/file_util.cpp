@@ -27,6 +27,13 @@ constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
 
 using Stream = std::unique_ptr<FILE, int (*)(FILE*)>;
 
+// Whether the last component of the path is "." or "..".
+bool EndsInDotComponent(std::string_view path) {
+    const size_t slash = path.rfind('/');
+    const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    return last == "." || last == "..";
+}
+
 bool DeleteEntry(const std::string& path, uint32_t depth) {
     if (path.size() >= PATH_MAX) {
         return false;
@@ -202,6 +209,11 @@ bool FileUtil::DeleteDir(const char* path, uint32_t depth) {
     std::string own = path;
     while (own.size() > 1 && own.back() == '/') {
         own.pop_back();
+    }
+    // "." and ".." name a folder by a path that may pass through a link: deleting it would enter the linked folder.
+    if (EndsInDotComponent(own)) {
+        ASR_LOGE("refusing to delete a path that ends in \".\" or \"..\"");
+        return false;
     }
     struct stat status {};
     if (lstat(own.c_str(), &status) != 0) {

@@ -44,11 +44,11 @@ public:
     static bool MoveFile(const char* src, const char* dest);
 
     // Deletes the folder and makes it again, empty. A missing folder is not made. A link to a folder is replaced by an
-    // empty folder; the linked folder is left as it is.
+    // empty folder; the linked folder is left as it is. What DeleteDir refuses is left as it is.
     static void ClearDir(const std::string& dir);
 
     // Deletes a file, or a folder with all below it. A symbolic link, the path itself included, is removed, never
-    // followed.
+    // followed. A path whose last component is "." or ".." is refused, as it may name a linked folder.
     // Gives up 500 levels deep and after 10,001 entries of one folder.
     static bool DeleteDir(const char* path, uint32_t depth);
 

@@ -82,6 +82,31 @@ TEST(FileUtil, ALinkGivenToDeleteOrClearIsRemovedAndNeverEntered) {
     }
 }
 
+TEST(FileUtil, APathThatEndsInADotOrTwoIsRefusedAndTouchesNothing) {
+    // Each of these names the linked folder or its parent, not the link.
+    for (const char* spelling : {"link/.", "link/./", "link/.//", "./link/.", "link/..", "link/sub/.."}) {
+        const TempDir dir;
+        WriteFile(dir / "outside/sub/precious", "x");
+        WriteFile(dir / "outside/top", "x");
+        fs::create_directory_symlink(dir / "outside", dir / "link");
+        const std::string path = dir / spelling;
+
+        EXPECT_FALSE(FileUtil::DeleteDir(path.c_str(), 0)) << spelling;
+        FileUtil::ClearDir(path);
+        EXPECT_THAT(ListDir(dir.Path()), ElementsAre("link", "outside")) << spelling;
+        EXPECT_TRUE(fs::is_symlink(dir / "link")) << spelling;
+        EXPECT_THAT(ListDir(dir / "outside"), ElementsAre("sub", "top")) << spelling;
+        EXPECT_EQ(ReadFile(dir / "outside/sub/precious"), "x") << spelling;
+    }
+    // A dot inside the path is harmless.
+    const TempDir dir;
+    WriteFile(dir / "outside/precious", "x");
+    fs::create_directory_symlink(dir / "outside", dir / "link");
+    EXPECT_TRUE(FileUtil::DeleteDir((dir / "./link").c_str(), 0));
+    EXPECT_THAT(ListDir(dir.Path()), ElementsAre("outside"));
+    EXPECT_EQ(ReadFile(dir / "outside/precious"), "x");
+}
+
 TEST(FileUtil, DeleteDirStopsAtItsLimits) {
     const TempDir dir;
     WriteFile(dir / "deep/a/file", "");
