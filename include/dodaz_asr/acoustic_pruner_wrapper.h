@@ -57,8 +57,8 @@ struct AcWrapperInfo {
     bool acousticFeature[kFeatureCount] = {};
     std::string resPath;
     std::string acousticModelPath;  // A full-precision nnet2 model, binary or text.
-    // The pruner's own: it is emptied in the end. It must not be or hold `resPath`, nor the English jobs' COMMON
-    // folder two levels above it.
+    // The pruner's own: it is emptied in the end. It must not be or hold `resPath`, nor `acousticModelPath`, nor the
+    // English jobs' COMMON folder two levels above `resPath`. Paths are compared with their links and dots resolved.
     std::string workPath;
 
     // Paired by position. Every job needs all three lists.

@@ -59,11 +59,12 @@ std::string ResolvedFolder(const std::string& path) {
     return resolved;
 }
 
-// Whether emptying the work folder would delete a folder that jobs read: the resource folder, or the shared folder of
-// the English jobs, which a job in the other language must not delete either.
-bool HoldsResources(const std::string& workPath, const std::string& resPath) {
+// Whether emptying the work folder would delete what jobs read: the resource folder, the acoustic model, or the shared
+// folder of the English jobs, which a job in the other language must not delete either. All paths are real ones.
+bool HoldsResources(const std::string& workPath, const std::string& resPath, const std::string& modelPath) {
     const std::string common = ResolvedFolder(CommonFolder(resPath));
-    return StartsWith(resPath, workPath) || common.empty() || StartsWith(common, workPath);
+    return StartsWith(resPath, workPath) || StartsWith(modelPath, workPath) || common.empty() ||
+           StartsWith(common, workPath);
 }
 
 bool OpenModel(const std::string& path, kaldi::Input& input, bool& binary) {
@@ -125,7 +126,7 @@ bool AcousticPruner::SetResourcePath(const std::string& resPath, const std::stri
     mJob.modelPath = FileUtil::GetRealPath(modelPath);
     const std::string realWorkPath = FileUtil::GetRealPath(workPath);
     // A folder that holds the resources is never written to, not even to take an old result away.
-    const bool holdsResources = !realWorkPath.empty() && HoldsResources(realWorkPath, mJob.resPath);
+    const bool holdsResources = !realWorkPath.empty() && HoldsResources(realWorkPath, mJob.resPath, mJob.modelPath);
     if (!realWorkPath.empty() && !holdsResources) {
         unlink((realWorkPath + kDspResource).c_str());
     }

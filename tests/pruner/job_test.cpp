@@ -177,13 +177,6 @@ TEST_F(PrunerJob, TheAllModelJobRefusesABinaryModel) {
     EXPECT_TRUE(Fails("in text form"));
 }
 
-TEST_F(PrunerJob, TheModelMayBeTheWorkFoldersOwnTextCopy) {
-    const std::string expected = Run();
-    mRequest.acousticModelPath = Work("acoustic.txt");
-    EXPECT_EQ(Run(), expected);
-    EXPECT_EQ(ReadFile(Work("acoustic.txt")), ReadFile(mDir / "model.txt"));
-}
-
 TEST_F(PrunerJob, SoloAndBackgroundWordsComeFromTheJsonOrElseFromTheFallbacks) {
     const auto wordsOf = [&](const std::string& graph) { return ReadFile(Work(graph + "/words.txt")); };
     Run();
@@ -289,6 +282,54 @@ TEST_F(PrunerJob, AWorkPathThatIsOrHoldsTheSharedEnglishFolderIsRefused) {
     mPruner.Release();
     EXPECT_THAT(ListDir(mRequest.workPath), IsEmpty());
     EXPECT_THAT(ListDir(mDir / "elsewhere/COMMON"), testing::ElementsAre("keep", "phones.txt", "tree", "work"));
+}
+
+TEST_F(PrunerJob, AWorkPathThatIsOrHoldsTheModelIsRefused) {
+    const std::string text = ReadFile(mRequest.acousticModelPath);
+    const std::string work = mRequest.workPath;
+    WriteFile(mDir / "models/kws1/model.txt", text);
+    fs::create_directory_symlink(mDir / "models", mDir / "link");
+    const struct {
+        std::string workPath;
+        std::string modelPath;
+    } cases[] = {
+        {mDir / "models/kws1", mDir / "models/kws1/model.txt"},
+        {mDir / "models", mDir / "models/kws1/model.txt"},
+        {mDir / "models/kws1", mDir / "link/kws1/model.txt"},
+        {mDir / "models/kws1/../kws1/.", mDir / "models/kws1/model.txt"},
+        {mDir / "link/kws1/", mDir / "models/kws1/model.txt"},
+    };
+    for (const auto& c : cases) {
+        mRequest.workPath = c.workPath;
+        mRequest.acousticModelPath = c.modelPath;
+        EXPECT_TRUE(Fails("resource invalid: emptying the work folder would delete it")) << c.workPath;
+        mPruner.Release();
+        EXPECT_EQ(ReadFile(c.modelPath), text) << c.workPath;
+        ASSERT_TRUE(mPruner.Create(false, false));
+    }
+
+    // Not even the text copy that the last job made may be the model of the next. Its folder is not written to, so
+    // the last resource stays too.
+    mRequest.workPath = work;
+    mRequest.acousticModelPath = mDir / "models/kws1/model.txt";
+    const std::string resource = Run();
+    mRequest.acousticModelPath = Work("acoustic.txt");
+    {
+        const LogCapture log;
+        EXPECT_FALSE(mPruner.Prune(mRequest));
+        EXPECT_TRUE(log.Contains("resource invalid: emptying the work folder would delete it"));
+    }
+    EXPECT_EQ(ReadFile(Work("acoustic.txt")), text);
+    EXPECT_TRUE(ReadFile(Work("wakeup_dsp_config")) == resource);
+
+    // Beside the model is no harm.
+    mRequest.workPath = mDir / "models/kws1/work";
+    mRequest.acousticModelPath = mDir / "link/kws1/model.txt";
+    fs::create_directory(mRequest.workPath);
+    Run();
+    mPruner.Release();
+    EXPECT_THAT(ListDir(mDir / "models/kws1"), testing::ElementsAre("model.txt", "work"));
+    EXPECT_THAT(ListDir(mRequest.workPath), IsEmpty());
 }
 
 class EncryptedJob : public PrunerJob {

@@ -228,6 +228,21 @@ TEST_F(SampleJob, TextModelBinaryModelAndExampleGiveTheSameBytes) {
     EXPECT_TRUE(Fails("pre purne get txt model failed"));
 }
 
+TEST_F(SampleJob, TheSampleModelsOwnFolderIsNoWorkFolder) {
+    // A copy laid out as the sample is, with the dictionaries beside the model's folder.
+    namespace fs = std::filesystem;
+    const std::string model = ReadFile(mRequest.acousticModelPath);
+    WriteFile(mDir / "resources/mdl/kws1/acoustic.mdl", model);
+    fs::copy(mRequest.resPath, mDir / "resources/condict", fs::copy_options::recursive);
+    mRequest.resPath = mDir / "resources/condict";
+    mRequest.acousticModelPath = mDir / "resources/mdl/kws1/acoustic.mdl";
+    mRequest.workPath = mDir / "resources/mdl/kws1";
+
+    EXPECT_TRUE(Fails("resource invalid: emptying the work folder would delete it"));
+    mPruner.Release();
+    EXPECT_TRUE(ReadFile(mRequest.acousticModelPath) == model);
+}
+
 TEST_F(SampleJob, TheExampleFailsWithOneLineAndNoFile) {
     const std::tuple<const char*, int, const char*> cases[] = {
         {"--phrase 你好", 2, "--pinyin is missing"},
