@@ -138,7 +138,7 @@ bool KaldiScoreMatcher::ReadPath(const kaldi::Lattice* bestPath) {
 
 // A run of speech joins the phone list and extends the word boundary.
 void KaldiScoreMatcher::UpdatePhonemeAndFrameNum(const PhonemeScore& run) {
-    if (run.phone <= mSilenceBound) {
+    if (run.phone <= mSilenceBound || run.cutShort) {
         return;
     }
     if (mPhoneList.empty()) {
@@ -372,7 +372,11 @@ void KaldiScoreMatcher::GetWordsInfo(WordsInfo& info) {
 
 std::vector<std::string> KaldiScoreMatcher::GetRunTexts() const {
     std::vector<std::string> texts;
-    std::transform(mRuns.begin(), mRuns.end(), std::back_inserter(texts), PrintIlablePhoneInfo);
+    for (const PhonemeScore& run : mRuns) {
+        if (!run.cutShort) {
+            texts.push_back(PrintIlablePhoneInfo(run));
+        }
+    }
     return texts;
 }
 

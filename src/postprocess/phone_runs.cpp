@@ -29,9 +29,8 @@ int ParsePhonemeScoreFromLattice(const kaldi::Lattice& path, const kaldi::Transi
     for (int32_t position = 0; !path.IsFinal(state); ++position) {
         if (path.NumArcs(state) != 1) {
             ASR_LOGW("arc not only");
-            // Where the run would have ended is unknown, so it counts for nothing.
             if (!runs.empty()) {
-                runs.pop_back();
+                runs.back().cutShort = true;
             }
             return 0;
         }

@@ -23,6 +23,10 @@ struct PhonemeScore {
     int32_t start = 0;
     int32_t end = 0;
 
+    // A fork in the path ended the walk inside the run, so where it ends is unknown: it is a run of the path, but no
+    // part of its word boundary, its phone list or its texts.
+    bool cutShort = false;
+
     float Average() const { return score / static_cast<float>(frames); }
 };
 
@@ -38,8 +42,8 @@ struct WordBoundary {
 };
 
 // Replaces `runs` with those of a linear path and returns the index of the last one, which is -1 if there is none.
-// Returns 0 for a path that is missing or not linear; `runs` then holds the runs that ended before the fork.
-// Scores come from the acoustic costs alone unless `withGraphCost` is set.
+// Returns 0 for a path that is missing or not linear; `runs` then holds the runs up to the fork, the last one cut
+// short. Scores come from the acoustic costs alone unless `withGraphCost` is set.
 int GetPhonemeScore(const kaldi::Lattice* bestPath, const kaldi::TransitionModel& transModel, bool withGraphCost,
                     PhoneRuns& runs);
 

@@ -63,6 +63,18 @@ TEST_F(CommandTest, QuitsWhenThePhonesStopChanging) {
     EXPECT_EQ(StepsUntil(&PostProcessor::CheckQuit, {{kE, 4}, {kO, 9}}, {kFiller}), 5);
 }
 
+TEST_F(CommandTest, ARunThatAForkCutsShortIsANewPhone) {
+    // The fork lies in the vowel: the path is a silence, a consonant and the start of a vowel.
+    kaldi::Lattice forked = MakePath(Ca(0.5f));
+    forked.AddArc(10, forked.Arcs(10)[0]);
+    const Sounds consonant = {{kSil, 4}, {kC, 4}};
+    for (int step = 0; step < 40; ++step) {
+        step % 2 == 0 ? Step(consonant, {}) : Step(forked);
+        EXPECT_FALSE(mProcessor->CheckQuit()) << step;
+    }
+    EXPECT_EQ(StepsUntil(&PostProcessor::CheckQuit, consonant, {}), 1 + 30);
+}
+
 TEST_F(CommandTest, RestartsTheSearchInSilenceAtMostEverySixteenSteps) {
     EXPECT_EQ(StepsUntil(&PostProcessor::CheckReset, {{kA, 4}, {kSil, 14}}, {}), 17);
     EXPECT_EQ(StepsUntil(&PostProcessor::CheckReset, {{kSil, 14}}, {}), 16);

@@ -114,7 +114,8 @@ TEST_F(MatcherTest, ScoresAWordByItsPhonesUnderTheDefaults) {
 }
 
 TEST_F(MatcherTest, ARunThatAForkCutsShortIsNeitherListedNorShown) {
-    // The fork lies in the third frame of the vowel, after the silence and the consonant have ended.
+    // The fork lies in the third frame of the vowel, after the silence and the consonant have ended. The vowel stays a
+    // run of the path, but where it ends is unknown.
     kaldi::Lattice forked = MakePath(Ca(0.5f));
     forked.AddArc(10, forked.Arcs(10)[0]);
     mInfo.bestPath = &forked;

@@ -25,8 +25,8 @@ TEST_F(PhoneRunsTest, ArcsWithoutAFrameLengthenARunButDoNotSplitOrScoreIt) {
         MakePath({{0, 1}, {kSil, 2}, {kC, 4, -0.5f}, {0, 1, 9.0f}, {kC, 4, -0.25f}, {0, 2}, {kA, 2, 1.0f}});
 
     EXPECT_EQ(Parse(path), 2);
-    EXPECT_THAT(mRuns, ElementsAre(FieldsAre(kSil, 1.0f, 2, 1, 3), FieldsAre(kC, -3.0f, 8, 3, 14),
-                                   FieldsAre(kA, 2.0f, 2, 14, 16)));
+    EXPECT_THAT(mRuns, ElementsAre(FieldsAre(kSil, 1.0f, 2, 1, 3, false), FieldsAre(kC, -3.0f, 8, 3, 14, false),
+                                   FieldsAre(kA, 2.0f, 2, 14, 16, false)));
     EXPECT_EQ(PrintIlablePhoneInfo({57, -3.2f, 8, 12, 21}), "57,9,-0.40");
 
     Parse(path, /*withGraphCost=*/true);
@@ -39,10 +39,13 @@ TEST_F(PhoneRunsTest, PathsThatCannotBeWalkedGiveZero) {
     EXPECT_EQ(Parse(kaldi::Lattice()), 0);
     EXPECT_TRUE(log.Contains("get phoneme score, invalid params"));
 
+    // The fork lies in the third frame of the vowel: its run stays, cut short.
     kaldi::Lattice forked = MakePath(Ca(0.5f));
     forked.AddArc(10, forked.Arcs(9)[0]);
     EXPECT_EQ(Parse(forked), 0);
     EXPECT_TRUE(log.Contains("arc not only"));
+    EXPECT_THAT(mRuns, ElementsAre(FieldsAre(kSil, 2.0f, 4, 0, 4, false), FieldsAre(kC, 2.0f, 4, 4, 8, false),
+                                   FieldsAre(kA, 1.0f, 2, 8, 10, true)));
 }
 
 TEST_F(PhoneRunsTest, OnlyLongSilencesPartSpans) {

@@ -3,6 +3,7 @@
 #include <fst/symbol-table.h>
 
 #include <stdexcept>
+#include <utility>
 
 #include "dodaz_asr/scene.h"
 #include "postprocess/post_processor_factory.h"
@@ -121,7 +122,11 @@ void StepFixture::Start(int scene) {
 }
 
 std::string StepFixture::Step(const Sounds& sounds, const std::vector<int32_t>& wordIds) {
-    mPath = MakePath(sounds, wordIds);
+    return Step(MakePath(sounds, wordIds));
+}
+
+std::string StepFixture::Step(kaldi::Lattice path) {
+    mPath = std::move(path);
     mInfo.bestPath = &mPath;
     std::string out = "stale";
     mProcessor->PostProcess(mInfo, out);

@@ -77,6 +77,7 @@ protected:
 
     // The middle result of a path, and the final result after it. Other fields come from `mInfo`.
     std::string Step(const Sounds& sounds, const std::vector<int32_t>& wordIds);
+    std::string Step(kaldi::Lattice path);
     Json::Value Finish();
 
     std::shared_ptr<KaldiDecoderResource> mResource;
