@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "support/files.h"
+#include "support/log_capture.h"
 #include "utils/atomic_file.h"
 #include "utils/byte_reader.h"
 #include "utils/mapped_file.h"
@@ -92,7 +93,9 @@ TEST(FileUtil, APathThatEndsInADotOrTwoIsRefusedAndTouchesNothing) {
         const std::string path = dir / spelling;
 
         EXPECT_FALSE(FileUtil::DeleteDir(path.c_str(), 0)) << spelling;
+        const LogCapture log;
         FileUtil::ClearDir(path);
+        EXPECT_TRUE(log.Contains("delete dir files failed")) << spelling;
         EXPECT_THAT(ListDir(dir.Path()), ElementsAre("link", "outside")) << spelling;
         EXPECT_TRUE(fs::is_symlink(dir / "link")) << spelling;
         EXPECT_THAT(ListDir(dir / "outside"), ElementsAre("sub", "top")) << spelling;
