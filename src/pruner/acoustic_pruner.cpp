@@ -334,7 +334,7 @@ bool AcousticPruner::GetTxtModelFromBin() {
     if (!OpenModel(mJob.modelPath, input, binary)) {
         return false;
     }
-    // The request's model may be this very file, so it is replaced only by a finished copy.
+    // The request's model may be another name of this very file, so it is replaced only by a finished copy.
     const std::string textPath = mWorkPath + WakeupConf::GetAcousticModelTxt();
     const std::string draft = textPath + ".tmp";
     unlink(draft.c_str());

@@ -2,6 +2,7 @@
 
 #include "dodaz_asr/scene.h"
 #include "postprocess/step_fixture.h"
+#include "support/log_capture.h"
 
 namespace DodazOreduz::Speech::Asr::Test {
 namespace {
@@ -68,10 +69,12 @@ TEST_F(CommandTest, ARunThatAForkCutsShortIsANewPhone) {
     kaldi::Lattice forked = MakePath(Ca(0.5f));
     forked.AddArc(10, forked.Arcs(10)[0]);
     const Sounds consonant = {{kSil, 4}, {kC, 4}};
+    const Testing::LogCapture log;
     for (int step = 0; step < 40; ++step) {
         step % 2 == 0 ? Step(consonant, {}) : Step(forked);
         EXPECT_FALSE(mProcessor->CheckQuit()) << step;
     }
+    EXPECT_TRUE(log.Contains("arc not only"));
     EXPECT_EQ(StepsUntil(&PostProcessor::CheckQuit, consonant, {}), 1 + 30);
 }
 

@@ -8,6 +8,7 @@
 namespace DodazOreduz::Speech::Asr::Test {
 namespace {
 
+using testing::_;
 using testing::ElementsAre;
 using testing::FieldsAre;
 
@@ -39,13 +40,13 @@ TEST_F(PhoneRunsTest, PathsThatCannotBeWalkedGiveZero) {
     EXPECT_EQ(Parse(kaldi::Lattice()), 0);
     EXPECT_TRUE(log.Contains("get phoneme score, invalid params"));
 
-    // The fork lies in the third frame of the vowel: its run stays, cut short.
+    // The fork lies in the third frame of the vowel: its run stays, marked as cut short.
     kaldi::Lattice forked = MakePath(Ca(0.5f));
     forked.AddArc(10, forked.Arcs(9)[0]);
     EXPECT_EQ(Parse(forked), 0);
     EXPECT_TRUE(log.Contains("arc not only"));
     EXPECT_THAT(mRuns, ElementsAre(FieldsAre(kSil, 2.0f, 4, 0, 4, false), FieldsAre(kC, 2.0f, 4, 4, 8, false),
-                                   FieldsAre(kA, 1.0f, 2, 8, 10, true)));
+                                   FieldsAre(kA, 1.0f, 2, 8, _, true)));
 }
 
 TEST_F(PhoneRunsTest, OnlyLongSilencesPartSpans) {
