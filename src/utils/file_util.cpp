@@ -122,7 +122,12 @@ std::string FileUtil::GetRealPath(const std::string& path) {
         ASR_LOGE("real path error: %{public}d", errno);
         return "";
     }
-    return std::string(resolved) + (IsDir(resolved) == kDirectory ? "/" : "");
+    std::string real = resolved;
+    // The root ends in its slash already; as "//" it would be no prefix of the paths below it.
+    if (IsDir(resolved) == kDirectory && real.back() != '/') {
+        real += '/';
+    }
+    return real;
 }
 
 void FileUtil::GetCurrentDir(std::string& path) {

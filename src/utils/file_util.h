@@ -25,7 +25,7 @@ public:
 
     static FileKind IsDir(const char* path);
 
-    // The canonical path, with "/" appended for a folder. Empty on failure.
+    // The canonical path; that of a folder ends in one "/". Empty on failure.
     static std::string GetRealPath(const std::string& path);
 
     // Cuts the path before its last "/".

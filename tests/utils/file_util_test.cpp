@@ -50,6 +50,10 @@ TEST(FileUtil, PathArithmetic) {
     EXPECT_EQ(FileUtil::GetRealPath(dir / "sub/../sub"), real + "/sub/");
     EXPECT_EQ(FileUtil::GetRealPath(dir / "sub//file"), real + "/sub/file");
     EXPECT_EQ(FileUtil::GetRealPath(dir / "missing"), "");
+    // A work folder is judged by its real path: the root must look like the folder that holds every other.
+    for (const std::string& root : {std::string("/"), std::string("//"), real + "/../../../../../../../.."}) {
+        EXPECT_EQ(FileUtil::GetRealPath(root), "/") << root;
+    }
 }
 
 TEST(FileUtil, ClearDirEmptiesTheTreeButSparesWhatLinksPointAt) {
