@@ -27,11 +27,15 @@ constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
 
 using Stream = std::unique_ptr<FILE, int (*)(FILE*)>;
 
+// Whether the name is "." or "..", which stand for a folder itself or its parent.
+bool IsDotName(std::string_view name) {
+    return name == "." || name == "..";
+}
+
 // Whether the last component of the path is "." or "..".
 bool EndsInDotComponent(std::string_view path) {
     const size_t slash = path.rfind('/');
-    const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    return last == "." || last == "..";
+    return IsDotName(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
 bool DeleteEntry(const std::string& path, uint32_t depth) {
@@ -57,8 +61,7 @@ bool DeleteEntries(const std::string& dir, uint32_t depth) {
     uint32_t count = 0;
     // NOLINTNEXTLINE(concurrency-mt-unsafe): each call reads a stream of its own.
     while (const dirent* entry = readdir(entries.get())) {
-        const std::string_view name = entry->d_name;
-        if (name == "." || name == "..") {
+        if (IsDotName(entry->d_name)) {
             continue;
         }
         if (!DeleteEntry(dir + "/" + entry->d_name, depth)) {
